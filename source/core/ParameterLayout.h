@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Continuous range whose given centre sits at the normalised position 0.5.
+juce::NormalisableRange<float> makeSkewedRange (float min, float max, float centre);
+
+// The plug-in's 31 automatable parameters, in the order hosts list them.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "core/UiSettings.h"
+#include "engine/PitchDetector.h"
+#include "engine/Primitives.h"
+
+#include <array>
+#include <atomic>
+
+class QuorvellaAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QuorvellaAudioProcessor();
+    ~QuorvellaAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock; // single precision only; the double version stays the framework's
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Current value of a parameter in its own units; lock-free, safe on the audio thread.
+    float getParamValue (const char* parameterId) const;
+
+    // Sets a UI property on the parameter tree's root. Serialised against state
+    // save and restore so that a save never copies a tree another thread is changing.
+    void setUiProperty (const juce::Identifier& name, const juce::var& value);
+
+    // Applies an oversampling choice (0 OFF, 1 2X, 2 4X): resets the chain and
+    // reports the latency when its rounded value changes.
+    void updateOversampling (int index);
+
+    juce::UndoManager undoManager { 1000000, 99 };
+    juce::AudioProcessorValueTreeState apvts;
+    GlobalUiSettings uiSettings;
+
+    // Values published for the editor once per processed block.
+    std::atomic<float> pitchHz { 0.0f };
+    std::atomic<float> pitchConfidence { 0.0f };
+    std::atomic<float> envelopeLevel { 0.0f };
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> outputLevel { 0.0f };
+
+    // Modulator scope ring: the writer stores at scopeWritePos & 511, then increments.
+    // Every access is a single relaxed load or store.
+    static constexpr int scopeSize = 512;
+    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    std::atomic<juce::uint32> scopeWritePos { 0 };
+
+private:
+    std::array<ChannelState, 2> channels;
+    PitchDetector pitchDetector;
+    EnvelopeFollower envelope;
+    std::unique_ptr<juce::dsp::Oversampling<float>> os2x;
+    std::unique_ptr<juce::dsp::Oversampling<float>> os4x;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay;
+    juce::AudioBuffer<float> dryBuffer;
+    std::vector<float> envPerSample;
+    double sampleRate = 44100.0;
+    double osRate = 44100.0;
+    int numChannels = 2;
+    int lastOversampleIndex = -1;
+    float dryDelaySamples = 0.0f;
+    float midiHz = 110.0f;
+    float glidedHz = 110.0f;
+    std::array<float, 5> pitchHistory { 110.0f, 110.0f, 110.0f, 110.0f, 110.0f };
+    int historyPos = 0;
+    float outFollower = 0.0f;
+    float outAttackCoef = 0.01f;
+    float outReleaseCoef = 0.001f;
+    double driftPhase = 0.0;
+    double driftRateHz = 0.2;
+    float driftA = 0.0f;
+    float driftB = 0.0f;
+    float driftTargetA = 0.0f;
+    float driftTargetB = 0.0f;
+    juce::Random driftRandom;
+    double oscPhase = 0.0;
+    double carrierPhase = 0.0;
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother smoothInGain, smoothOutGain, smoothDryWet;
+    Smoother smoothSrcOsc, smoothSrcInput, smoothFbAmount, smoothModFold, smoothPmIndex,
+             smoothEnvToIndex, smoothCarrier, smoothStereo, smoothFolds, smoothEnvToFold,
+             smoothShape, smoothSymmetry, smoothFbFold;
+
+    friend struct QuorvellaProcessorProbe; // tests read the engine state through this
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellaAudioProcessor)
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+// YIN-style period detector on a low-passed, decimated mono sum of the input.
+struct PitchDetector
+{
+    static constexpr int windowSize = 512;
+    static constexpr int hopSize = 256;
+
+    void prepare (double sampleRate);
+    void feed (float v);
+    void analyse();
+
+    std::vector<float> ring;
+    std::vector<float> diff;
+    std::vector<float> normDiff;
+    int decimation = 4;
+    int ringSize = 0;
+    int minLag = 2;
+    int maxLag = 400;
+    int writePos = 0;
+    int decimCounter = 0;
+    int hopCounter = 0;
+    int filled = 0;
+    double decimatedRate = 11025.0;
+    float aaState = 0.0f;
+    float aaCoef = 0.5f;
+    float detectedHz = 0.0f;
+    float confidence = 0.0f;
+};
