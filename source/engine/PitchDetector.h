@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 // YIN-style period detector on a low-passed, decimated mono sum of the input.
@@ -29,3 +30,13 @@ struct PitchDetector
     float detectedHz = 0.0f;
     float confidence = 0.0f;
 };
+
+// The last few confident pitches; their median is the tracked base pitch.
+using PitchHistory = std::array<float, 5>;
+
+// Median of the history: the middle value of a sorted copy.
+float pitchHistoryMedian (PitchHistory history);
+
+// Stores the detector's pitch at historyPos and advances it, but only when the
+// detector is confident (above 0.5); otherwise leaves both untouched.
+void admitToHistory (PitchHistory& history, int& historyPos, const PitchDetector& detector);
