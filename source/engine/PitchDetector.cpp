@@ -17,7 +17,7 @@ constexpr float admissionConfidence = 0.5f;
 
 // Lags whose difference sums are accumulated side by side; each lag still sums
 // its window in order, so the result does not depend on this grouping.
-constexpr int lagGroup = 8;
+constexpr int lagGroup = 16;
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -95,15 +95,28 @@ void PitchDetector::analyse()
         {
             const auto a = r[i1];
 
-            for (int j = 0; j < lagGroup; ++j)
+            if (i2 + lagGroup <= ringSize)
             {
-                auto index = i2 + j;
+                const auto* b = r + i2;
 
-                if (index >= ringSize)
-                    index -= ringSize;
+                for (int j = 0; j < lagGroup; ++j)
+                {
+                    const auto d = a - b[j];
+                    sums[j] += d * d;
+                }
+            }
+            else
+            {
+                for (int j = 0; j < lagGroup; ++j)
+                {
+                    auto index = i2 + j;
 
-                const auto d = a - r[index];
-                sums[j] += d * d;
+                    if (index >= ringSize)
+                        index -= ringSize;
+
+                    const auto d = a - r[index];
+                    sums[j] += d * d;
+                }
             }
 
             if (++i1 >= ringSize)
