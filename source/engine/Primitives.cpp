@@ -128,12 +128,12 @@ void EnvelopeFollower::setAttackRelease (float newAttackMs, float newReleaseMs)
     attackMs = newAttackMs;
     releaseMs = newReleaseMs;
 
-    const auto coefficient = [this] (float ms, float floorMs)
+    const auto coefficient = [this] (float ms, double floorMs)
     {
-        const auto q = (float) ((double) std::max (ms, floorMs) * sampleRate * 0.001);
+        const auto q = (float) (std::max ((double) ms, floorMs) * sampleRate * 0.001);
         return 1.0f - std::exp (-1.0f / q);
     };
 
-    attackCoef = coefficient (attackMs, 1e-4f);
-    releaseCoef = coefficient (releaseMs, 0.001f);
+    attackCoef = coefficient (attackMs, 1e-4);
+    releaseCoef = coefficient (releaseMs, 0.001);
 }
