@@ -38,8 +38,9 @@ public:
     // Current value of a parameter in its own units; lock-free, safe on the audio thread.
     float getParamValue (const char* parameterId) const;
 
-    // Sets a UI property on the parameter tree's root. Serialised against state
-    // save and restore so that a save never copies a tree another thread is changing.
+    // Sets a UI property on the parameter tree's root. Call it on the message thread;
+    // it is serialised against state save and restore on host threads, so that a save
+    // never copies a tree another thread is changing.
     void setUiProperty (const juce::Identifier& name, const juce::var& value);
 
     // Applies an oversampling choice (0 OFF, 1 2X, 2 4X): resets the chain and
@@ -64,6 +65,10 @@ public:
     std::atomic<juce::uint32> scopeWritePos { 0 };
 
 private:
+    // Serialises writes of the tree's root properties against state save and restore
+    // (lock order: ProcessorState.cpp). Never taken on the audio thread.
+    juce::CriticalSection treeAccessLock;
+
     std::array<ChannelState, 2> channels;
     PitchDetector pitchDetector;
     EnvelopeFollower envelope;
