@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/UiSettings.h"
+#include "engine/EngineParameters.h"
+#include "engine/FoldingChain.h"
 #include "engine/PitchDetector.h"
 #include "engine/Primitives.h"
 
@@ -104,6 +106,12 @@ private:
     Smoother smoothSrcOsc, smoothSrcInput, smoothFbAmount, smoothModFold, smoothPmIndex,
              smoothEnvToIndex, smoothCarrier, smoothStereo, smoothFolds, smoothEnvToFold,
              smoothShape, smoothSymmetry, smoothFbFold;
+
+    EngineParameterRefs engineParams { apvts };
+    int oversamplerBlockSize = 0; // samples per channel the oversamplers were prepared for
+
+    void runFoldingChain (const juce::dsp::AudioBlock<float>& block, int numCh,
+                          const ChainSettings& settings, int envOffset, int hostSamples);
 
     friend struct QuorvellaProcessorProbe; // tests read the engine state through this
 
