@@ -219,6 +219,70 @@ TEST_F (HostedPlugin, ReportsFourMillisecondsPlusTheOversamplerDelay)
     }
 }
 
+TEST_F (HostedPlugin, ValuesInTheParametersOwnUnitsMapToNormalisedValues)
+{
+    ASSERT_NE (plugin, nullptr);
+
+    struct Case { const char* id; const char* text; bool accepted; float normalised; };
+    const Case cases[] = {
+        { "oversample",   "2X",       true,  0.5f },
+        { "oversample",   "2",        true,  1.0f },          // a choice's index
+        { "oscRatio",     "3",        true,  6.0f / 11.0f },  // a choice text wins over the index
+        { "masterBypass", "On",       true,  1.0f },
+        { "masterBypass", "1",        true,  1.0f },
+        { "inTrim",       "-24",      true,  0.0f },
+        { "inTrim",       "24.0",     true,  1.0f },
+        { "tone",         "4000",     true,  0.5f },
+        { "dryWet",       "0.25",     true,  0.25f },
+        { "Dry/Wet",      "0.75",     true,  0.75f },         // found by name
+        { "inTrim",       "-24.5",    false, 0.0f },
+        { "tone",         "20001",    false, 0.0f },
+        { "oversample",   "3",        false, 0.0f },
+        { "oversample",   "1.5",      false, 0.0f },
+        { "oscWave",      "SAWTOOTH", false, 0.0f },
+        { "dryWet",       "half",     false, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + "=" + c.text);
+        auto* parameter = qvhost::findParameter (*plugin, c.id);
+        ASSERT_NE (parameter, nullptr);
+
+        float normalised = -1.0f;
+        juce::String error;
+        EXPECT_EQ (qvhost::normalisedValueFor (*parameter, c.text, normalised, error), c.accepted) << error;
+
+        if (c.accepted)
+            EXPECT_NEAR (normalised, c.normalised, 1.0e-6f);
+        else
+            EXPECT_TRUE (error.isNotEmpty());
+    }
+
+    EXPECT_EQ (qvhost::findParameter (*plugin, "noSuchId"), nullptr);
+    EXPECT_EQ (qvhost::findParameter (*plugin, "1652125811"), plugin->getBypassParameter()); // 'byps'
+}
+
+TEST (NoteNames, ParseAsMidiNumbers)
+{
+    const std::pair<const char*, int> valid[] = {
+        { "A2", 45 }, { "C4", 60 }, { "c#3", 49 }, { "Eb4", 63 }, { "C-1", 0 }, { "G9", 127 }, { "127", 127 }, { "0", 0 },
+    };
+
+    for (const auto& [text, expected] : valid)
+    {
+        int note = -1;
+        EXPECT_TRUE (qvhost::parseNoteNumber (text, note)) << text;
+        EXPECT_EQ (note, expected) << text;
+    }
+
+    for (auto* text : { "", "128", "H2", "A", "G#9", "C100", "A2x", "-3" })
+    {
+        int note = -1;
+        EXPECT_FALSE (qvhost::parseNoteNumber (text, note)) << text;
+    }
+}
+
 //==============================================================================
 // The component's part of a hosted VST3 state: the bytes JUCE's host stores under
 // "IComponent" in its own XML wrapping.
