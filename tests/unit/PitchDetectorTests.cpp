@@ -1,3 +1,4 @@
+#include "ProcessorProbe.h"
 #include "engine/PitchDetector.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,52 @@ TEST (PitchHistory, OnlyConfidentResultsEnter)
     EXPECT_EQ (pos, 1);
     EXPECT_EQ (history, (PitchHistory { 220.0f, 110.0f, 110.0f, 440.0f, 440.0f }));
     EXPECT_EQ (pitchHistoryMedian (history), 220.0f);
+}
+
+TEST (PitchHistory, FiveShortBlocksFillTheHistoryAfterTheFirstConfidentAnalysis)
+{
+    QuorvellaAudioProcessor proc;
+    QuorvellaProcessorProbe probe (proc);
+    proc.prepareToPlay (48000.0, 32);
+
+    const PitchHistory initial { 110.0f, 110.0f, 110.0f, 110.0f, 110.0f };
+    ASSERT_EQ (probe.pitchHistory(), initial);
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    int sample = 0;
+    const auto firstAnalysisBlock = 3652 / 32; // block holding the 3652nd sample
+
+    for (int block = 0; block < firstAnalysisBlock + 5; ++block)
+    {
+        for (int i = 0; i < 32; ++i, ++sample)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.5f * (float) std::sin (twoPiDouble * 220.0 * sample / 48000.0));
+
+        proc.processBlock (buffer, midi);
+
+        if (block < firstAnalysisBlock)
+        {
+            ASSERT_EQ (probe.pitchDetector().confidence, 0.0f) << "block " << block;
+            ASSERT_EQ (probe.pitchHistory(), initial) << "block " << block;
+            ASSERT_EQ (probe.historyPos(), 0);
+        }
+        else
+        {
+            const auto entered = block - firstAnalysisBlock + 1;
+            const auto hz = probe.pitchDetector().detectedHz;
+            EXPECT_GT (probe.pitchDetector().confidence, 0.5f);
+            EXPECT_NEAR (hz, 220.0f, 0.5f);
+            EXPECT_EQ (probe.historyPos(), entered % 5);
+
+            for (int slot = 0; slot < 5; ++slot)
+                EXPECT_EQ (probe.pitchHistory()[(size_t) slot], slot < entered ? hz : 110.0f)
+                    << "block " << block << " slot " << slot;
+        }
+    }
+
+    // Preparing again clears the tracker but not the history.
+    proc.prepareToPlay (48000.0, 32);
+    EXPECT_EQ (probe.pitchDetector().confidence, 0.0f);
+    EXPECT_NEAR (pitchHistoryMedian (probe.pitchHistory()), 220.0f, 0.5f);
 }
