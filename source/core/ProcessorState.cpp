@@ -40,15 +40,18 @@ std::string_view chunkText (const void* data, int sizeInBytes)
     return { bytes + 8, strnlen (bytes + 8, (size_t) available) };
 }
 
-// Two leniencies of the framework would let damaged text load. Its parser accepts a
+// Checks made before the framework's parser sees the text. The parser accepts a
 // document that stops inside its root's start or end tag, so a truncated chunk would
-// load as an empty tree. Its decoder reads invalid UTF-8 as other characters, and the
-// names it reads go into the process-wide identifier pool, where they can stand in for
-// the same-looking names of later documents; a save then writes bytes that no longer
-// read back. So the text must be valid UTF-8 and end with '>' before it is parsed.
+// load as an empty tree: a complete document ends with '>'. Its decoder reads invalid
+// UTF-8 as other characters, and the names it reads go into the process-wide identifier
+// pool, where they can stand in for the same-looking names of later documents (a save
+// then writes bytes that no longer read back): the text must be valid UTF-8. And it
+// loops forever on a processing instruction followed by text inside an element: only
+// the declaration at the very start may be one (a save never writes another).
 bool isCompleteUtf8Document (std::string_view text)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+        || text.find ("<?", 1) != std::string_view::npos)
         return false;
 
     while (! text.empty() && juce::CharacterFunctions::isWhitespace (text.back()))

@@ -155,6 +155,7 @@ TEST_F (StateChunk, UnusableInputChangesNothing)
     cases.push_back ({ "root attribute written twice", chunkFromText ("<QuorvellaParams uiScale=\"2\" uiScale=\"3\"/>") });
     cases.push_back ({ "invalid UTF-8", chunkFromText ("<QuorvellaParams><PARAM id=\"dryWet\" value=\"0.?5\"/></QuorvellaParams>") });
     cases.back().data[8 + 45] = (char) 0xcd;
+    cases.push_back ({ "processing instruction inside the root", chunkFromText ("<QuorvellaParams><?x?>text<PARAM id=\"dryWet\" value=\"0.1\"/></QuorvellaParams>") });
     cases.push_back ({ "unmatched quotes", chunkFromText ("<QuorvellaParams uiScale=\"2><PARAM id=\"dryWet\" value=\"0.1\"/></QuorvellaParams>") });
     cases.push_back ({ "PARAM as root", chunkFromText ("<PARAM id=\"dryWet\" value=\"0.1\"/>") });
     cases.push_back ({ "other root", chunkFromText ("<OtherPlugin><PARAM id=\"dryWet\" value=\"0.1\"/></OtherPlugin>") });
