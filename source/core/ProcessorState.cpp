@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -40,24 +41,150 @@ std::string_view chunkText (const void* data, int sizeInBytes)
     return { bytes + 8, strnlen (bytes + 8, (size_t) available) };
 }
 
-// Checks made before the framework's parser sees the text. The parser accepts a
-// document that stops inside its root's start or end tag, so a truncated chunk would
-// load as an empty tree: a complete document ends with '>'. Its decoder reads invalid
-// UTF-8 as other characters, and the names it reads go into the process-wide identifier
-// pool, where they can stand in for the same-looking names of later documents (a save
-// then writes bytes that no longer read back): the text must be valid UTF-8. And it
-// loops forever on a processing instruction followed by text inside an element: only
-// the declaration at the very start may be one (a save never writes another).
-bool isCompleteUtf8Document (std::string_view text)
-{
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-        || text.find ("<?", 1) != std::string_view::npos)
-        return false;
+// Checks on the chunk's text before JUCE's parser sees it; a save never writes anything
+// they refuse.
 
+// JUCE's parser reads a document cut inside its root's start or end tag as complete.
+bool endsWithTag (std::string_view text)
+{
     while (! text.empty() && juce::CharacterFunctions::isWhitespace (text.back()))
         text.remove_suffix (1);
 
     return ! text.empty() && text.back() == '>';
+}
+
+// JUCE keeps invalid UTF-8 bytes but pools names by their decoded characters, so such a
+// name could come back from a save as the bytes of another.
+bool isValidUtf8 (std::string_view text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
+}
+
+// Length of the character reference at the start of text ("&amp;", "&#10;", "&#xA0;"),
+// 0 for anything else: JUCE reads other entities up to any ';', past quotes and tags.
+size_t referenceLength (std::string_view text)
+{
+    for (const std::string_view named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        if (text.substr (0, named.size()) == named)
+            return named.size();
+
+    const auto isHex = text.substr (0, 3) == "&#x";
+
+    if (! isHex && text.substr (0, 2) != "&#")
+        return 0;
+
+    const auto first = isHex ? 3u : 2u, maxDigits = isHex ? 8u : 12u;
+    auto end = first;
+
+    while (end < text.size() && end - first < maxDigits
+           && (isHex ? std::isxdigit ((unsigned char) text[end]) : std::isdigit ((unsigned char) text[end])))
+        ++end;
+
+    return end > first && end < text.size() && text[end] == ';' ? end + 1 : 0;
+}
+
+// Quoted or plain text that the parser reads exactly as this check does: no '<', and
+// every '&' starting a character reference.
+bool isPlainText (std::string_view text)
+{
+    for (auto at = text.find_first_of ("<&"); at != std::string_view::npos; at = text.find_first_of ("<&", at))
+    {
+        const auto length = text[at] == '&' ? referenceLength (text.substr (at)) : 0;
+
+        if (length == 0)
+            return false;
+
+        at += length;
+    }
+
+    return true;
+}
+
+// Where a comment, CDATA section or processing instruction starting at 'open' ends:
+// past its closing text; npos when unclosed; 0 when none starts there.
+size_t endOfSkippedSpan (std::string_view text, size_t open)
+{
+    const std::pair<std::string_view, std::string_view> spans[] = {
+        { "<!--", "-->" }, { "<![CDATA[", "]]>" }, { "<?", "?>" },
+    };
+
+    for (const auto& [opener, closer] : spans)
+        if (text.substr (open, opener.size()) == opener)
+        {
+            const auto end = text.find (closer, open + opener.size());
+            return end == std::string_view::npos ? end : end + closer.size();
+        }
+
+    return 0;
+}
+
+// Walks the markup as JUCE's parser will and refuses what would harm it: nesting deeper
+// than maxDepth (its recursion overflows the stack), a processing instruction inside an
+// element (it never returns when text follows) and a DOCTYPE (whose entities expand into
+// elements this walk does not see). As the parser keeps reading after an error, anything
+// it might read differently from this walk is refused too: '<' inside a tag, entities
+// other than character references, anything unclosed.
+bool isSafeMarkup (std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    size_t at = 0;
+
+    for (auto open = text.find ('<'); open != std::string_view::npos; open = text.find ('<', at))
+    {
+        if (! isPlainText (text.substr (at, open - at)))
+            return false;
+
+        if (const auto end = endOfSkippedSpan (text, open); end != 0)
+        {
+            if (end == std::string_view::npos || (depth > 0 && text[open + 1] == '?'))
+                return false;
+
+            at = end;
+            continue;
+        }
+
+        if (text.substr (open, 2) == "<!")
+            return false;
+
+        // A tag: up to its '>', skipping quoted attribute values.
+        auto end = open + 1;
+
+        for (; end < text.size() && text[end] != '>'; ++end)
+        {
+            if (text[end] == '"' || text[end] == '\'')
+            {
+                const auto quote = text.find (text[end], end + 1);
+
+                if (quote == std::string_view::npos || ! isPlainText (text.substr (end + 1, quote - end - 1)))
+                    return false;
+
+                end = quote;
+            }
+            else if (text[end] == '<' || text[end] == '&')
+            {
+                return false;
+            }
+        }
+
+        if (end == text.size())
+            return false;
+
+        if (text[open + 1] == '/')
+            depth = std::max (0, depth - 1);
+        else if (text[end - 1] != '/' && ++depth > maxDepth)
+            return false;
+
+        at = end + 1;
+    }
+
+    return isPlainText (text.substr (at));
+}
+
+bool isParseableDocument (std::string_view text)
+{
+    constexpr int maxNesting = 64; // our own documents are two levels deep
+
+    return endsWithTag (text) && isValidUtf8 (text) && isSafeMarkup (text, maxNesting);
 }
 
 // JUCE's parser keeps an attribute written twice in one element (which is not
@@ -126,7 +253,7 @@ void QuorvellaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvellaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isCompleteUtf8Document (chunkText (data, sizeInBytes)))
+    if (! isParseableDocument (chunkText (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

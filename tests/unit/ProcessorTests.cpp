@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +102,56 @@ TEST (Processor, CreatePluginFilterMakesAQuorvellaProcessor)
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
     ASSERT_NE (dynamic_cast<QuorvellaAudioProcessor*> (p.get()), nullptr);
     EXPECT_EQ (p->getName(), "Quorvella");
+}
+
+TEST (Processor, FreshEngineStateHoldsItsConstructionValues)
+{
+    QuorvellaAudioProcessor p;
+    QuorvellaProcessorProbe probe (p);
+
+    const auto& d = probe.pitchDetector();
+    EXPECT_TRUE (d.ring.empty() && d.diff.empty() && d.normDiff.empty());
+    EXPECT_EQ (d.decimation, 4);
+    EXPECT_EQ (d.ringSize, 0);
+    EXPECT_EQ (d.minLag, 2);
+    EXPECT_EQ (d.maxLag, 400);
+    EXPECT_EQ (d.writePos + d.decimCounter + d.hopCounter + d.filled, 0);
+    EXPECT_EQ (d.decimatedRate, 11025.0);
+    EXPECT_EQ (d.aaCoef, 0.5f);
+    EXPECT_EQ (d.aaState + d.detectedHz + d.confidence, 0.0f);
+
+    const auto& e = probe.envelope();
+    EXPECT_EQ (e.env, 0.0f);
+    EXPECT_EQ (e.sampleRate, 44100.0);
+    EXPECT_EQ (e.attackMs, 5.0f);
+    EXPECT_EQ (e.releaseMs, 150.0f);
+    EXPECT_EQ (e.attackCoef, 0.1f);
+    EXPECT_EQ (e.releaseCoef, 0.01f);
+
+    EXPECT_EQ (probe.os2x(), nullptr);
+    EXPECT_EQ (probe.os4x(), nullptr);
+    EXPECT_EQ (probe.dryBuffer().getNumChannels() + probe.dryBuffer().getNumSamples(), 0);
+    EXPECT_TRUE (probe.envPerSample().empty());
+    EXPECT_EQ (probe.sampleRate(), 44100.0);
+    EXPECT_EQ (probe.osRate(), 44100.0);
+    EXPECT_EQ (probe.numChannels(), 2);
+    EXPECT_EQ (probe.lastOversampleIndex(), -1);
+    EXPECT_EQ (probe.dryDelaySamples(), 0.0f);
+    EXPECT_EQ (probe.midiHz(), 110.0f);
+    EXPECT_EQ (probe.glidedHz(), 110.0f);
+    for (const auto hz : probe.pitchHistory())
+        EXPECT_EQ (hz, 110.0f);
+    EXPECT_EQ (probe.historyPos(), 0);
+    EXPECT_EQ (probe.outFollower(), 0.0f);
+    EXPECT_EQ (probe.outAttackCoef(), 0.01f);
+    EXPECT_EQ (probe.outReleaseCoef(), 0.001f);
+    EXPECT_EQ (probe.driftPhase(), 0.0);
+    EXPECT_EQ (probe.driftRateHz(), 0.2);
+    EXPECT_EQ (probe.driftA() + probe.driftB() + probe.driftTargetA() + probe.driftTargetB(), 0.0f);
+    EXPECT_EQ (probe.oscPhase() + probe.carrierPhase(), 0.0);
+
+    for (auto* s : { &probe.smoothInGain(), &probe.smoothOutGain(), &probe.smoothDryWet() })
+        EXPECT_TRUE (s->getCurrentValue() == 0.0f && s->getTargetValue() == 0.0f && ! s->isSmoothing());
+    for (auto* s : probe.oversampledSmoothers())
+        EXPECT_TRUE (s->getCurrentValue() == 0.0f && s->getTargetValue() == 0.0f && ! s->isSmoothing());
 }

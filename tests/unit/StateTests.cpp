@@ -313,3 +313,51 @@ TEST_F (StateChunk, RestoredUiScaleIsTextAndLeavesTheSettingsFileAlone)
     EXPECT_EQ (settingsFile().loadFileAsString(), fileBefore);
     EXPECT_EQ (settingsFile().getLastModificationTime(), modifiedBefore);
 }
+
+TEST_F (StateChunk, DeepOrDisguisedNestingIsRefusedBeforeParsing)
+{
+    const auto repeat = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+    const auto nested = [&] (int levels, const juce::String& open = "<n>")
+    {
+        return "<QuorvellaParams>" + paramElement ("dryWet", "0.25") + repeat (open, levels)
+             + repeat ("</n>", levels) + "</QuorvellaParams>";
+    };
+
+    struct Case { const char* what; juce::String document; bool loads; };
+    const Case cases[] = {
+        // The root counts as the first level.
+        { "63 levels of foreign children", nested (63), true },
+        { "64 levels of foreign children", nested (64), false },
+        { "100000 levels, deep enough to overflow the parser's stack", nested (100000), false },
+        { "nesting inside comments, CDATA and quoted text does not count",
+          "<?xml version=\"1.0\"?><!-- " + repeat ("<n>", 100) + " --><QuorvellaParams note=\"a/> &gt; &#10;&#x41;\">"
+              + paramElement ("dryWet", "0.25") + "<n><![CDATA[" + repeat ("<n>", 100) + "]]></n>"
+              + "<n t='\"/>'/></QuorvellaParams>", true },
+        { "levels that an entity hides behind '/>'", nested (100000, "<n x=\"&\"/>;\">"), false },
+        { "levels that an entity hides in text", nested (100000, "<n>&</x>;"), false },
+        { "levels inside a tag the parser gives up on", "<QuorvellaParams><n \"" + nested (1000) + "\"/></QuorvellaParams>", false },
+        { "a DOCTYPE whose entity expands into elements",
+          "<!DOCTYPE r [<!ENTITY e \"<PARAM id='dryWet' value='0.9'/>\">]><QuorvellaParams>&e;</QuorvellaParams>", false },
+        { "processing instruction before the root", " <?xml version=\"1.0\"?> <?x?> " + nested (3), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvellaAudioProcessor p;
+        makeUndoHistory (p);
+        const auto before = save (p);
+
+        restore (p, chunkFromText (c.document));
+
+        if (c.loads)
+        {
+            EXPECT_FLOAT_EQ (getParam (p, "dryWet"), 0.25f) << c.what;
+            EXPECT_FALSE (p.undoManager.canUndo()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (save (p), before) << c.what;
+            EXPECT_TRUE (p.undoManager.canUndo()) << c.what;
+        }
+    }
+}
