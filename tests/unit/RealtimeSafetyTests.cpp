@@ -1,6 +1,8 @@
 // Counts heap allocations made by the calling thread while a test asks for it. Both the
 // C++ allocation operators and the C allocator (which juce::HeapBlock uses) are replaced
 // in this test program; outside a counting window they only forward to the C library.
+// Sanitizer builds bring allocators of their own, which these replacements would bypass
+// (the program dies at start-up), so there the counting tests are skipped.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +12,29 @@
 #include <cstdlib>
 #include <new>
 
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define QUORVELLA_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  #define QUORVELLA_COUNT_ALLOCATIONS 0
+ #endif
+#endif
+
+#ifndef QUORVELLA_COUNT_ALLOCATIONS
+ #define QUORVELLA_COUNT_ALLOCATIONS 1
+#endif
+
+#if QUORVELLA_COUNT_ALLOCATIONS
+ #define SKIP_WITHOUT_ALLOCATION_COUNTING()
+#else
+ #define SKIP_WITHOUT_ALLOCATION_COUNTING() GTEST_SKIP() << "allocation counting is off in sanitizer builds"
+#endif
 
 namespace
 {
 std::atomic<bool> anyThreadCounting { false }; // keeps thread-local access out of start-up
 thread_local bool thisThreadCounting = false;
 thread_local long allocationCount = 0;
-
-void noteAllocation()
-{
-    if (anyThreadCounting.load (std::memory_order_relaxed) && thisThreadCounting)
-        ++allocationCount;
-}
 
 // Counts the allocations of the calling thread during its lifetime.
 struct AllocationCounter
@@ -46,6 +55,21 @@ struct AllocationCounter
         return allocationCount;
     }
 };
+} // namespace
+
+#if QUORVELLA_COUNT_ALLOCATIONS
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+void noteAllocation()
+{
+    if (anyThreadCounting.load (std::memory_order_relaxed) && thisThreadCounting)
+        ++allocationCount;
+}
 
 void* allocate (size_t size)
 {
@@ -88,6 +112,7 @@ void operator delete (void* p, size_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+#endif
 
 namespace
 {
@@ -111,6 +136,8 @@ void fillBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int bl
 
 TEST (RealtimeSafety, CounterSeesBothAllocators)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+
     long count = 0;
     {
         AllocationCounter counter;
@@ -124,6 +151,8 @@ TEST (RealtimeSafety, CounterSeesBothAllocators)
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+
     for (const auto oversample : { 0, 1, 2 })
         for (const auto pitchMode : { 0, 1 })
         {
@@ -167,6 +196,8 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 
 TEST (RealtimeSafety, OnlyALongerBlockAtOffGrowsTheBuffers)
 {
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+
     EngineRig rig;
     rig.set ("oversample", 0.0f);
     rig.prepare (48000.0, 64);
