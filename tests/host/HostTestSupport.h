@@ -8,6 +8,17 @@
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
 
+// SDK pieces for tests that talk to the module through the VST3 interfaces directly.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused-parameter",
+                                     "-Wzero-as-null-pointer-constant", "-Wextra-semi",
+                                     "-Wsign-conversion", "-Wconversion")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -43,6 +54,24 @@ inline int expectedLatency (double sampleRate, int factorExponent)
 
     return (int) std::lroundf ((float) sampleRate * 0.004f + oversamplerLatency);
 }
+
+// The built module opened as a DAW opens it, with one factory reference, for each test.
+class OpenModule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error;
+        module = qvhost::Vst3Module::open (bundlePath(), error);
+        ASSERT_NE (module, nullptr) << error;
+        factory.reset (module->getPluginFactory());
+        ASSERT_NE (factory, nullptr);
+    }
+
+    // Declared in this order so that the factory is released before the module closes.
+    std::unique_ptr<qvhost::Vst3Module> module;
+    qvhost::InterfacePtr<Steinberg::IPluginFactory> factory;
+};
 
 // A folder of its own for each test, removed afterwards.
 struct ScratchFolder

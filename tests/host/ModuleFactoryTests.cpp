@@ -5,12 +5,6 @@
 
 #include <dlfcn.h>
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused-parameter",
-                                     "-Wzero-as-null-pointer-constant", "-Wextra-semi",
-                                     "-Wsign-conversion", "-Wconversion")
-#include <public.sdk/source/common/memorystream.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 #include <array>
 #include <cstring>
 
@@ -72,22 +66,7 @@ void expectClassFields (const ClassInfo& info, const ExpectedClass& expected)
 const FUID componentId (0xABCDEF01, 0x9182FAEB, 0x4B535451 /* KSTQ */, 0x51766C61 /* Qvla */);
 const FUID controllerId (0xABCDEF01, 0x1234ABCD, 0x4B535451, 0x51766C61);
 
-class ModuleFactory : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        juce::String error;
-        module = qvhost::Vst3Module::open (hosttest::bundlePath(), error);
-        ASSERT_NE (module, nullptr) << error;
-        factory.reset (module->getPluginFactory());
-        ASSERT_NE (factory, nullptr);
-    }
-
-    // Declared in this order so that the factory is released before the module closes.
-    std::unique_ptr<qvhost::Vst3Module> module;
-    qvhost::InterfacePtr<IPluginFactory> factory;
-};
+using ModuleFactory = hosttest::OpenModule;
 
 TEST_F (ModuleFactory, ExportsTheLinuxEntryPoints)
 {
