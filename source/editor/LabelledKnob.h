@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// A rotary knob with its caption. Not a component: the owner adds slider and
+// caption as its own children. The attachment is declared last so that it is
+// destroyed first, while the slider it listens to still exists.
+struct LabelledKnob
+{
+    juce::Slider slider;
+    juce::Label caption;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+};
+
+// Value-box text of every knob: three decimals below 10, two below 100, one above.
+juce::String formatKnobValue (double value);
+
+// Gives every slider below root (depth first, not looking inside sliders) the
+// knob value formatter and refreshes its text. Run it after the attachments
+// exist: each slider attachment installs a formatter of its own.
+void installValueFormatters (juce::Component& root);
+
+// Styles the knob, adds its slider and caption to parent (in that order) and
+// binds it to parameterId. An unknown ID leaves the knob unbound.
+void setupKnobControl (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,
+                       LabelledKnob& knob, const juce::String& captionText,
+                       const juce::String& parameterId, juce::Colour accent);
+
+// Styles a toggle button, adds it to parent and binds it to parameterId through holder
+// (replacing any previous attachment). An unknown ID leaves the holder empty.
+void setupToggleControl (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,
+                         juce::TextButton& button, const juce::String& text,
+                         const juce::String& parameterId, juce::Colour accent,
+                         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& holder);
+
+// Fills the sync-division box with the eight divisions (item IDs 1 to 8), adds it to
+// parent and binds it to "oscDiv" through holder.
+void setupDivisionBox (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,
+                       juce::ComboBox& box,
+                       std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& holder);

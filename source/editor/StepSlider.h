@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+// A horizontal row of labelled steps for a choice parameter with few values.
+// A click or drag picks the nearest step and reports it through onChange;
+// setIndex moves the selection without reporting (the way back from the parameter).
+class StepSlider : public juce::Component
+{
+public:
+    StepSlider();
+    ~StepSlider() override;
+
+    // Called with the new step after the mouse changed it.
+    std::function<void (int)> onChange;
+
+    void setLabels (juce::StringArray newLabels);
+    void setAccent (juce::Colour newAccent);
+
+    // Limits index to the steps; repaints only when the selection changes. Never calls onChange.
+    void setIndex (int index);
+
+    // Picks the step nearest to x (own coordinates); calls onChange when the step changed.
+    void setIndexFromX (float x);
+
+    int getIndex() const noexcept                        { return selectedIndex; }
+    const juce::StringArray& getLabels() const noexcept  { return labels; }
+    juce::Colour getAccent() const noexcept              { return accent; }
+
+    // x of step i for the current size and labels.
+    float getStepX (int index) const;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    juce::StringArray labels;
+    juce::Colour accent;
+    int selectedIndex = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSlider)
+};
+
+// Step that a choice parameter's current value stands for: lround (normalised × (steps − 1)),
+// not limited to the steps; 0 when the tree has no such parameter.
+int getParameterStepIndex (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId);
+
+// Writes a step to a choice parameter as one complete change gesture (begin, set, end).
+// Does nothing when the tree has no such parameter.
+void setParameterStep (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId, int index);
