@@ -32,10 +32,11 @@ float catmullRom (float ym1, float y0, float y1, float y2, float t)
 
 namespace
 {
+// Same result as a remainder for the tap indices, which stay within one ring length
+// of the ring (-1 to size + 2), without four integer divisions per sample.
 int wrapIndex (int i, int size)
 {
-    const auto r = i % size;
-    return r < 0 ? r + size : r;
+    return i < 0 ? i + size : (i >= size ? i - size : i);
 }
 } // namespace
 

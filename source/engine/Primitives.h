@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 // Folding curves, their anti-aliased forms and the small filters the engine shares.
@@ -89,3 +90,94 @@ struct EnvelopeFollower
 
     void setAttackRelease (float attackMs, float releaseMs);
 };
+
+// Called per oversampled sample, so defined here where the chain can inline them.
+
+namespace primitives_detail
+{
+// Position within one period of the fold, 0 <= t < 4.
+inline float foldPhase (float x)
+{
+    auto t = (x + 1.0f) * 0.25f;
+    return (t - std::floor (t)) * 4.0f;
+}
+
+inline float sineFoldIntegral (float u)
+{
+    return -std::cos (u * halfPi) / halfPi;
+}
+} // namespace primitives_detail
+
+inline float triangleFold (float x)
+{
+    const auto t = primitives_detail::foldPhase (x);
+    return t < 2.0f ? t - 1.0f : 3.0f - t;
+}
+
+inline float triangleFoldIntegral (float x)
+{
+    const auto t = primitives_detail::foldPhase (x);
+    return t < 2.0f ? 0.5f * t * t - t
+                    : ((3.0f * t) - (0.5f * t) * t) - 4.0f;
+}
+
+inline float polyBlep (float t, float dt)
+{
+    if (t < dt)
+    {
+        const auto u = t / dt;
+        return (u + u - u * u) - 1.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const auto u = (t - 1.0f) / dt;
+        return ((u * u + u) + u) + 1.0f;
+    }
+
+    return 0.0f;
+}
+
+inline float AdaaState::processTriangle (float x)
+{
+    const auto d = x - x1;
+    const auto F = triangleFoldIntegral (x);
+    const auto y = std::abs (d) < 1e-4f ? triangleFold ((x1 + x) * 0.5f)
+                                        : (F - triF1) / d;
+    x1 = x;
+    triF1 = F;
+    return y;
+}
+
+inline TriangleSine AdaaState::processTriangleSine (float u)
+{
+    const auto d = u - x1;
+    const auto F = triangleFoldIntegral (u);
+    const auto G = primitives_detail::sineFoldIntegral (u);
+    TriangleSine out;
+
+    if (std::abs (d) < 1e-4f)
+    {
+        const auto m = (u + x1) * 0.5f;
+        out.tri = triangleFold (m);
+        out.sine = std::sin (m * halfPi);
+    }
+    else
+    {
+        out.tri = (F - triF1) / d;
+        out.sine = (G - sinG1) / d;
+    }
+
+    x1 = u;
+    triF1 = F;
+    sinG1 = G;
+    return out;
+}
+
+inline float DcBlocker::process (float x)
+{
+    const auto y = r * y1 + (x - x1);
+    x1 = x;
+    y1 = y;
+    return y;
+}
