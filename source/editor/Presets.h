@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuorvellaAudioProcessor;
+
+// User presets: one XML file per preset (the parameter tree's XML, as a state save
+// writes it, but as multi-line text) in Documents/Quorvella/Presets. Everything here
+// runs on the message thread.
+
+// Documents/Quorvella/Presets. Creates nothing.
+juce::File getPresetDirectory();
+
+// The preset folder's child named name + ".xml".
+juce::File getPresetFile (const juce::String& name);
+
+// Names of the *.xml files in the preset folder (without the last extension), sorted
+// code point by code point, capitals first. Empty when the folder is missing.
+juce::StringArray findPresetNames();
+
+// Writes the current parameter tree (flushed first) to the named preset, creating the
+// folder if needed and replacing an existing file. name must already be trimmed and not
+// empty. Failures are ignored.
+void savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
+
+// Sets each parameter named by a "PARAM" entry of the named preset, one change gesture
+// per entry. A missing, unreadable or malformed file, or one whose root is not the
+// parameter tree's type, changes nothing; entries naming no parameter are skipped.
+void loadPresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
+
+// The content's preset-box wiring; each is the whole body of the content's handler.
+//   refreshPresetList()      -> fillPresetBox (presetBox);
+//   presetBox.onChange       -> loadChosenPreset (presetBox, processor);
+//   deleteButton.onClick     -> deleteChosenPreset (presetBox);
+//   showSavePresetDialog()   -> openSavePresetDialog (*this, presetBox, apvts);
+
+// Replaces the box's items with the preset names (item ID = position + 1), without
+// notification: the selection goes and nothing loads.
+void fillPresetBox (juce::ComboBox& presetBox);
+
+// Loads the selected preset as one undo step named "Load Preset: <name>". Does nothing
+// while nothing is selected.
+void loadChosenPreset (juce::ComboBox& presetBox, QuorvellaAudioProcessor& processor);
+
+// Deletes the selected preset's file, refills the box and selects nothing. Does nothing
+// while nothing is selected; parameters and undo history stay as they are.
+void deleteChosenPreset (juce::ComboBox& presetBox);
+
+// The save dialog's completion: with result 1 and a name that is not blank after trimming,
+// saves the preset, refills the box and shows the name (selected without loading).
+void saveTypedPreset (juce::ComboBox& presetBox, juce::AudioProcessorValueTreeState& apvts,
+                      int result, const juce::String& typedName);
+
+// Opens the modal "Save Preset" dialog centred on content and returns at once; its
+// completion calls saveTypedPreset. If presetBox (and so the content) is destroyed while
+// the dialog is open, the dialog is dismissed and saves nothing.
+void openSavePresetDialog (juce::Component& content, juce::ComboBox& presetBox,
+                           juce::AudioProcessorValueTreeState& apvts);
