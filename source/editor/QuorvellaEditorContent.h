@@ -61,11 +61,12 @@ public:
     // Sends every parameter back to its default, one gesture each, as one undo step "Reset".
     void resetAllParameters();
 
-    // Presets (defined with the preset code).
+    // Refills the preset box from the preset folder; opens the "Save Preset" dialog.
     void refreshPresetList();
     void showSavePresetDialog();
 
-    // Hover help (defined with the hover-help code).
+    // Hover help (defined with the hover-help code). setHelpMode is the "?" button's handler.
+    void setHelpMode (bool shouldBeOn);
     void registerHelpTexts();
     void updateHoverHelp (juce::Component* componentUnderMouse, juce::Point<int> contentPosition);
     juce::String getHeaderHelpText (juce::Point<int> contentPosition) const;
