@@ -581,3 +581,102 @@ TEST (EditorArrowButton, BackgroundFollowsButtonStateNotEnablement)
         button.setLookAndFeel (nullptr);
     }
 }
+
+TEST (EditorLookAndFeel, DisabledLabelTextDrawsAtHalfAlpha)
+{
+    QuorvellaLookAndFeel lf;
+
+    const struct { bool enabled; juce::uint8 alpha; } table[] = { { true, 255 }, { false, 128 } };
+
+    for (const auto& row : table)
+    {
+        juce::Label label ({}, juce::String::repeatedString (juce::String::charToString (0x2588), 6));
+        label.setSize (80, 20);
+        label.setEnabled (row.enabled);
+        label.setColour (juce::Label::textColourId, juce::Colours::white);
+
+        auto image = blankImage (80, 20);
+        {
+            juce::Graphics g (image);
+            lf.drawLabel (g, label);
+        }
+
+        juce::uint8 strongest = 0;
+
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 80; ++x)
+                strongest = juce::jmax (strongest, image.getPixelAt (x, y).getAlpha());
+
+        EXPECT_EQ (strongest, row.alpha) << row.enabled; // inside the block glyphs
+    }
+}
+
+namespace
+{
+juce::Image renderLabel (QuorvellaLookAndFeel& lf, juce::Label& label)
+{
+    auto image = blankImage (label.getWidth(), label.getHeight());
+    juce::Graphics g (image);
+    lf.drawLabel (g, label);
+    return image;
+}
+
+// The label's text as drawLabel should draw it, in the given font and justification.
+juce::Image renderText (const juce::Label& label, const juce::Font& font, juce::Justification justification)
+{
+    auto image = blankImage (label.getWidth(), label.getHeight());
+    juce::Graphics g (image);
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setFont (font);
+    g.drawFittedText (label.getText(), label.getBorderSize().subtractedFrom (label.getLocalBounds()),
+                      justification, 1, 0.0f);
+    return image;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+} // namespace
+
+TEST (EditorLookAndFeel, LabelFontAndJustificationFollowTheParent)
+{
+    QuorvellaLookAndFeel lf;
+
+    // A free label ignores its own font but keeps its justification.
+    juce::Label free ({}, "12.5 dB");
+    free.setSize (80, 20);
+    free.setFont (juce::Font ("Verdana", 8.0f, juce::Font::plain));
+    free.setJustificationType (juce::Justification::centredLeft);
+    free.setColour (juce::Label::textColourId, juce::Colours::white);
+    EXPECT_TRUE (sameImage (renderLabel (lf, free), renderText (free, lf.getControlFont(), juce::Justification::centredLeft)));
+    EXPECT_FALSE (sameImage (renderLabel (lf, free), renderText (free, free.getFont(), juce::Justification::centredLeft)));
+
+    // A slider's value box: the UI font at 14, centred.
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    slider.setLookAndFeel (&lf);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 18);
+    slider.setBounds (0, 0, 60, 80);
+    slider.setValue (3.0);
+
+    juce::Label* valueBox = nullptr;
+
+    for (auto* child : slider.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            valueBox = l;
+
+    ASSERT_NE (valueBox, nullptr);
+    valueBox->setJustificationType (juce::Justification::centredLeft);
+    valueBox->setColour (juce::Label::textColourId, juce::Colours::white);
+    valueBox->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    EXPECT_TRUE (sameImage (renderLabel (lf, *valueBox), renderText (*valueBox, lf.getUIFont (14.0f), juce::Justification::centred)));
+    EXPECT_FALSE (sameImage (renderLabel (lf, *valueBox), renderText (*valueBox, lf.getUIFont (14.0f), juce::Justification::centredLeft)));
+    EXPECT_FALSE (sameImage (renderLabel (lf, *valueBox), renderText (*valueBox, lf.getControlFont(), juce::Justification::centred)));
+
+    slider.setLookAndFeel (nullptr);
+}
