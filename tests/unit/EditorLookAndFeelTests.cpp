@@ -662,6 +662,7 @@ TEST (EditorLookAndFeel, LabelFontAndJustificationFollowTheParent)
     slider.setLookAndFeel (&lf);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 18);
     slider.setBounds (0, 0, 60, 80);
+    slider.setRange (0.0, 10.0, 1.0); // short text, so its justification shows
     slider.setValue (3.0);
 
     juce::Label* valueBox = nullptr;
