@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <string_view>
 
 class QuorvellaAudioProcessor : public juce::AudioProcessor
 {
@@ -44,6 +45,21 @@ public:
     // it is serialised against state save and restore on host threads, so that a save
     // never copies a tree another thread is changing.
     void setUiProperty (const juce::Identifier& name, const juce::var& value);
+
+    // The editor's access to the undo history, on the message thread. A state save on a
+    // host thread records into the same undo manager (its flush), and undo and redo
+    // rewrite the tree, so each runs under the same lock as setUiProperty.
+    void beginUndoTransaction (const juce::String& name);
+    bool undoEdit();
+    bool redoEdit();
+    bool canUndoEdit();
+    bool canRedoEdit();
+
+    // Reads a saved parameter tree (the text of a state chunk or of a preset file) the way
+    // a state restore does: refuses text the XML parser could mishandle, a root other than
+    // the parameter tree's type (letter case aside) and repeated attributes, and reads a
+    // "value" that is no number, "nan" included, as 0. Invalid tree when unusable.
+    static juce::ValueTree readParameterTree (std::string_view xmlText);
 
     // Applies an oversampling choice (0 OFF, 1 2X, 2 4X): resets the chain and
     // reports the latency when its rounded value changes.

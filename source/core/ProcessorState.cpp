@@ -13,9 +13,10 @@
 // - the tree state's flush timer: message thread, under the tree state's own lock;
 // - save and restore (the save flushes): any host thread, under treeAccessLock and then
 //   the tree state's lock (taken inside copyState and replaceState);
-// - setUiProperty: message thread, under treeAccessLock.
-// The message thread keeps the timer and setUiProperty apart, treeAccessLock keeps
-// setUiProperty from save and restore, the tree state's lock keeps those from the timer.
+// - setUiProperty, and the editor's undo and redo: message thread, under treeAccessLock
+//   (so is its beginUndoTransaction, as a save's flush records into the same undo manager).
+// The message thread keeps the timer and these apart, treeAccessLock keeps them from
+// save and restore, the tree state's lock keeps those from the timer.
 // Lock order: treeAccessLock, then the tree state's lock, never the other way round, so
 // setUiProperty must not be called from a listener that the flush timer notifies. The
 // audio thread takes neither lock.
@@ -29,7 +30,9 @@ const juce::Identifier paramType { "PARAM" }, idKey { "id" }, valueKey { "value"
 // length field gives and the data holds, up to a zero byte. Empty without a usable header.
 std::string_view chunkText (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!", copyXmlToBinary's header
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != chunkMagic)
         return {};
 
     const auto* bytes = static_cast<const char*> (data);
@@ -251,22 +254,31 @@ void QuorvellaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void QuorvellaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+juce::ValueTree QuorvellaAudioProcessor::readParameterTree (std::string_view xmlText)
 {
-    if (! isParseableDocument (chunkText (data, sizeInBytes)))
-        return;
+    if (! isParseableDocument (xmlText))
+        return {};
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (xmlText.data(), (int) xmlText.size()));
 
     if (xml == nullptr || ! xml->hasTagName (stateTreeType))
-        return;
+        return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (hasRepeatedProperties (tree))
-        return;
+        return {};
 
     replaceNaNValues (tree);
+    return tree;
+}
+
+void QuorvellaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = readParameterTree (chunkText (data, sizeInBytes));
+
+    if (! tree.isValid())
+        return;
 
     // replaceState reconnects the parameters and clears the undo history itself.
     const juce::ScopedLock sl (treeAccessLock);
@@ -278,4 +290,34 @@ void QuorvellaAudioProcessor::setUiProperty (const juce::Identifier& name, const
 {
     const juce::ScopedLock sl (treeAccessLock);
     apvts.state.setProperty (name, value, nullptr);
+}
+
+void QuorvellaAudioProcessor::beginUndoTransaction (const juce::String& name)
+{
+    const juce::ScopedLock sl (treeAccessLock);
+    undoManager.beginNewTransaction (name);
+}
+
+bool QuorvellaAudioProcessor::undoEdit()
+{
+    const juce::ScopedLock sl (treeAccessLock);
+    return undoManager.undo();
+}
+
+bool QuorvellaAudioProcessor::redoEdit()
+{
+    const juce::ScopedLock sl (treeAccessLock);
+    return undoManager.redo();
+}
+
+bool QuorvellaAudioProcessor::canUndoEdit()
+{
+    const juce::ScopedLock sl (treeAccessLock);
+    return undoManager.canUndo();
+}
+
+bool QuorvellaAudioProcessor::canRedoEdit()
+{
+    const juce::ScopedLock sl (treeAccessLock);
+    return undoManager.canRedo();
 }
