@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -46,6 +47,17 @@ public:
 
     static const char* getSectionTitle (int section); // "DISPLAY", "STAGES", "MASTER"
     static const char* getSectionKey (int section);   // tree and settings key of its collapsed flag
+
+    // The 25 knobs in set-up order: 5 MODULATOR, 15 stage knobs, 5 MASTER.
+    struct KnobBinding
+    {
+        LabelledKnob QuorvellaEditorContent::* knob;
+        const char* caption;
+        const char* parameterId;
+        const juce::Colour* accent;
+    };
+    static constexpr int numKnobs = 25;
+    static const std::array<KnobBinding, numKnobs>& getKnobBindings();
 
     // Slider at (xCentre - 32, top, 64, 59), caption at (xCentre - 50, top + 59, 100, 14).
     static void placeKnob (LabelledKnob& knob, int xCentre, int top);
