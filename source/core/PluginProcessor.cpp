@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "editor/QuorvellaAudioProcessorEditor.h"
 
 QuorvellaAudioProcessor::QuorvellaAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -26,7 +27,7 @@ bool QuorvellaAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuorvellaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvellaAudioProcessorEditor (*this);
 }
 
 bool QuorvellaAudioProcessor::hasEditor() const { return true; }
