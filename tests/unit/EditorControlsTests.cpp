@@ -444,3 +444,120 @@ TEST_F (StepParameterFixture, ParameterChangesReachTheSelectorWithoutWriteBack)
 
     EXPECT_EQ (reported, 0);
 }
+
+// ---------------------------------------------------------------------------------------
+// The 28 controls the editor binds through attachments, as the content sets them up.
+
+#include "editor/QuorvellaEditorContent.h"
+
+namespace
+{
+struct KnobRow
+{
+    LabelledKnob QuorvellaEditorContent::* knob;
+    const char* caption;
+    const char* id;
+    juce::Colour accent;
+};
+
+using C = QuorvellaEditorContent;
+
+const KnobRow knobRows[] = {
+    { &C::oscRatioKnob, "RATIO", "oscRatio", modulatorColour },   { &C::oscFineKnob, "FINE", "oscFine", modulatorColour },
+    { &C::srcOscKnob, "OSC", "srcOsc", modulatorColour },         { &C::srcInputKnob, "INPUT", "srcInput", modulatorColour },
+    { &C::modFoldKnob, "FOLD", "modFold", modulatorColour },      { &C::pmIndexKnob, "INDEX", "pmIndex", pmColour },
+    { &C::carrierKnob, "CARRIER", "carrier", pmColour },          { &C::envToIndexKnob, "ENV>IDX", "envToIndex", pmColour },
+    { &C::stereoKnob, "STEREO", "stereo", pmColour },             { &C::envAtkKnob, "ATK", "envAtk", pmColour },
+    { &C::envRelKnob, "REL", "envRel", pmColour },                { &C::foldsKnob, "FOLDS", "folds", foldColour },
+    { &C::shapeKnob, "SHAPE", "shape", foldColour },              { &C::symmetryKnob, "SYM", "symmetry", foldColour },
+    { &C::toneKnob, "TONE", "tone", foldColour },                 { &C::envToFoldKnob, "ENV>FLD", "envToFold", foldColour },
+    { &C::fbAmountKnob, "AMOUNT", "fbAmount", feedbackColour },   { &C::fbFoldKnob, "FOLD", "fbFold", feedbackColour },
+    { &C::fbToneKnob, "TONE", "fbTone", feedbackColour },         { &C::driftKnob, "DRIFT", "drift", feedbackColour },
+    { &C::freeHzKnob, "FREE HZ", "freeHz", foldColour },          { &C::glideKnob, "GLIDE", "glide", foldColour },
+    { &C::inTrimKnob, "IN", "inTrim", foldColour },               { &C::dryWetKnob, "DRY/WET", "dryWet", foldColour },
+    { &C::outTrimKnob, "OUT", "outTrim", foldColour },
+};
+
+struct ContentControls : ::testing::Test
+{
+    QuorvellaAudioProcessor processor;
+    QuorvellaEditorContent content { processor };
+};
+} // namespace
+
+TEST_F (ContentControls, EveryKnobIsBoundToItsParameterWithItsCaptionAndAccent)
+{
+    std::vector<juce::String> boundIds;
+    int lastChild = -1;
+
+    for (const auto& row : knobRows)
+    {
+        auto& knob = content.*(row.knob);
+        auto& p = param (processor, row.id);
+        SCOPED_TRACE (row.id);
+
+        EXPECT_EQ (knob.caption.getText(), row.caption);
+        EXPECT_EQ ((int) knob.slider.getProperties()["accentColour"], (int) row.accent.getARGB());
+        EXPECT_EQ (knob.slider.findColour (juce::Slider::textBoxTextColourId), row.accent);
+        ASSERT_NE (knob.attachment, nullptr);
+
+        // Added in table order, each slider right below its caption.
+        const auto sliderIndex = content.getIndexOfChildComponent (&knob.slider);
+        EXPECT_GT (sliderIndex, lastChild);
+        EXPECT_EQ (content.getIndexOfChildComponent (&knob.caption), sliderIndex + 1);
+        lastChild = sliderIndex + 1;
+
+        // Parameter to knob...
+        p.setValueNotifyingHost (0.8f);
+        pump (5);
+        EXPECT_DOUBLE_EQ (knob.slider.getValue(), (double) p.convertFrom0to1 (p.getValue()));
+        EXPECT_EQ (valueBoxOf (knob.slider)->getText(), formatKnobValue (knob.slider.getValue()));
+
+        // ...and knob to parameter.
+        {
+            const juce::Slider::ScopedDragNotification drag (knob.slider);
+            knob.slider.setValue (knob.slider.getMinimum(), juce::sendNotificationSync);
+        }
+        EXPECT_EQ (p.getValue(), 0.0f);
+        EXPECT_DOUBLE_EQ (knob.slider.getDoubleClickReturnValue(), (double) p.convertFrom0to1 (p.getDefaultValue()));
+        boundIds.push_back (row.id);
+    }
+
+    EXPECT_EQ (boundIds.size(), 25u);
+}
+
+TEST_F (ContentControls, TogglesAndDivisionBoxAreBoundInPlace)
+{
+    const struct { juce::TextButton& button; const char* text; const char* id; juce::Colour accent; } toggles[] = {
+        { content.syncButton, "SYNC", "oscSync", modulatorColour },
+        { content.bypassButton, "BYPASS", "masterBypass", feedbackColour },
+    };
+
+    for (const auto& t : toggles)
+    {
+        SCOPED_TRACE (t.id);
+        EXPECT_EQ (t.button.getButtonText(), t.text);
+        EXPECT_EQ (t.button.findColour (juce::TextButton::buttonOnColourId), t.accent.withAlpha ((juce::uint8) 0xd9));
+
+        param (processor, t.id).setValueNotifyingHost (1.0f);
+        pump (5);
+        EXPECT_TRUE (t.button.getToggleState());
+
+        t.button.triggerClick();
+        pump();
+        EXPECT_EQ (getParam (processor, t.id), 0.0f);
+    }
+
+    EXPECT_NE (content.syncAttachment, nullptr);
+    EXPECT_NE (content.bypassAttachment, nullptr);
+    ASSERT_NE (content.divAttachment, nullptr);
+
+    // SYNC, then the division box, right after the MODULATOR knobs.
+    const auto syncIndex = content.getIndexOfChildComponent (&content.syncButton);
+    EXPECT_EQ (syncIndex, content.getIndexOfChildComponent (&content.modFoldKnob.caption) + 1);
+    EXPECT_EQ (content.getIndexOfChildComponent (&content.divBox), syncIndex + 1);
+
+    content.divBox.setSelectedId (6, juce::sendNotificationSync); // "1/8T"
+    EXPECT_EQ (content.divBox.getText(), "1/8T");
+    EXPECT_EQ (getParam (processor, "oscDiv"), 5.0f);
+}
