@@ -292,32 +292,22 @@ void QuorvellaAudioProcessor::setUiProperty (const juce::Identifier& name, const
     apvts.state.setProperty (name, value, nullptr);
 }
 
+namespace
+{
+template <typename Operation>
+auto underLock (juce::CriticalSection& lock, Operation&& operation)
+{
+    const juce::ScopedLock sl (lock);
+    return operation();
+}
+} // namespace
+
 void QuorvellaAudioProcessor::beginUndoTransaction (const juce::String& name)
 {
-    const juce::ScopedLock sl (treeAccessLock);
-    undoManager.beginNewTransaction (name);
+    underLock (treeAccessLock, [&] { undoManager.beginNewTransaction (name); });
 }
 
-bool QuorvellaAudioProcessor::undoEdit()
-{
-    const juce::ScopedLock sl (treeAccessLock);
-    return undoManager.undo();
-}
-
-bool QuorvellaAudioProcessor::redoEdit()
-{
-    const juce::ScopedLock sl (treeAccessLock);
-    return undoManager.redo();
-}
-
-bool QuorvellaAudioProcessor::canUndoEdit()
-{
-    const juce::ScopedLock sl (treeAccessLock);
-    return undoManager.canUndo();
-}
-
-bool QuorvellaAudioProcessor::canRedoEdit()
-{
-    const juce::ScopedLock sl (treeAccessLock);
-    return undoManager.canRedo();
-}
+bool QuorvellaAudioProcessor::undoEdit()    { return underLock (treeAccessLock, [this] { return undoManager.undo(); }); }
+bool QuorvellaAudioProcessor::redoEdit()    { return underLock (treeAccessLock, [this] { return undoManager.redo(); }); }
+bool QuorvellaAudioProcessor::canUndoEdit() { return underLock (treeAccessLock, [this] { return undoManager.canUndo(); }); }
+bool QuorvellaAudioProcessor::canRedoEdit() { return underLock (treeAccessLock, [this] { return undoManager.canRedo(); }); }
