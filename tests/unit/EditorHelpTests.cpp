@@ -4,6 +4,8 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/Palette.h"
+#include "editor/QuorvellaEditorContent.h"
+#include "unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -253,4 +255,60 @@ TEST (EditorHelp, OverlayDrawsOnlyItsTooltip)
     EXPECT_EQ (image.getPixelAt (125, 50).getAlpha(), 0);
     const auto edge = image.getPixelAt (20, 50);              // the outline over the fill
     EXPECT_GT (edge.getRed(), panelColour.getRed() + 60);
+}
+
+// The content registers every text under its controls and shows them while help is on.
+TEST (EditorHelp, ContentShowsTheTextUnderTheMouseOnlyWhileHelpIsOn)
+{
+    QuorvellaAudioProcessor processor;
+    QuorvellaEditorContent content (processor);
+
+    EXPECT_EQ (content.helpTexts.size(), 65u);
+    EXPECT_EQ (content.helpTexts.at (&content.presetBox), getHelpText ("presetBox"));
+    EXPECT_EQ (content.helpTexts.at (&content.outMeter), getHelpText ("outMeter"));
+    for (auto* knob : { &content.modFoldKnob, &content.fbFoldKnob, &content.toneKnob, &content.outTrimKnob })
+        EXPECT_EQ (content.helpTexts.at (&knob->slider), content.helpTexts.at (&knob->caption));
+    EXPECT_EQ (content.helpTexts.at (&content.fbFoldKnob.slider), getHelpText ("fbFold"));
+    EXPECT_EQ (content.helpTexts.count (&content.pitchLabel), 0u);
+
+    const auto clickHelp = [&]
+    {
+        content.helpButton.triggerClick();
+        statetest::pump (30);
+    };
+
+    // A knob's value box is a child of its slider.
+    juce::Component* valueBox = nullptr;
+    for (auto* child : content.oscRatioKnob.slider.getChildren())
+        valueBox = child;
+    ASSERT_NE (valueBox, nullptr);
+
+    content.updateHoverHelp (valueBox, { 60, 320 });
+    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty()); // off: nothing, no layout
+    EXPECT_EQ (content.tipLayout.getNumLines(), 0);
+
+    clickHelp();
+    ASSERT_TRUE (content.helpMode);
+    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty()); // on: nothing until the mouse moves
+
+    content.updateHoverHelp (valueBox, { 60, 320 });
+    EXPECT_EQ (content.currentHelpText, getHelpText ("oscRatio"));
+    EXPECT_EQ (content.tipOverlay.getTip().getPosition(), juce::Point<int> (76, 340));
+
+    const auto stagesHeader = content.headerBounds[1];
+    content.updateHoverHelp (&content, stagesHeader.getCentre());
+    EXPECT_EQ (content.currentHelpText, "Click to collapse or expand the STAGES section.");
+
+    content.updateHoverHelp (&content, { 20, content.sectionBodyTop[1] + 10 });
+    EXPECT_EQ (content.currentHelpText, getStageColumnHelpText (0));
+
+    content.updateHoverHelp (nullptr, { 20, 20 }); // left a component
+    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty());
+
+    content.updateHoverHelp (&content.divBox, { 150, 480 });
+    EXPECT_FALSE (content.tipOverlay.getTip().isEmpty());
+    clickHelp(); // off while visible: hidden at once
+    EXPECT_FALSE (content.helpMode);
+    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty());
+    EXPECT_EQ (content.currentHelpText, "");
 }

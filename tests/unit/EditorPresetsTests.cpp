@@ -1,6 +1,8 @@
 // Preset files: folder, list, save, load, delete, the save dialog, and a load as one undo step.
 #include "editor/Presets.h"
 
+#include "editor/QuorvellaEditorContent.h"
+
 #include "unit/EditorTestSupport.h"
 #include "unit/StateTestSupport.h"
 #include "unit/X11TestSupport.h"
@@ -353,4 +355,26 @@ TEST_F (EditorPresets, SaveDialogSavesTheTrimmedNameAndLetsGoOfAClosedEditor)
     // The editor closes with the dialog open: the dialog goes and saves nothing.
     runDialog ("Orphan", [&] (juce::AlertWindow&) { box.reset(); });
     EXPECT_FALSE (getPresetFile ("Orphan").exists());
+}
+
+TEST_F (EditorPresets, ContentBoxLoadsTheChosenPresetAndDeleteButtonDeletesIt)
+{
+    writePreset ("Alpha.xml", "<QuorvellaParams><PARAM id=\"drift\" value=\"0.25\"/></QuorvellaParams>");
+    writePreset ("Beta.xml", "<QuorvellaParams><PARAM id=\"drift\" value=\"0.75\"/></QuorvellaParams>");
+
+    QuorvellaEditorContent content (processor);
+    ASSERT_EQ (content.presetBox.getNumItems(), 2);
+    EXPECT_EQ (content.presetBox.getSelectedId(), 0); // a new editor starts with nothing chosen
+
+    content.presetBox.setSelectedId (2, juce::sendNotificationSync); // as a choice from the menu
+    EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.75f);
+    flush();
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Load Preset: Beta");
+
+    content.deleteButton.triggerClick();
+    pump (30);
+    EXPECT_EQ (findPresetNames(), juce::StringArray { "Alpha" });
+    EXPECT_EQ (content.presetBox.getNumItems(), 1);
+    EXPECT_EQ (content.presetBox.getSelectedId(), 0);
+    EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.75f);
 }

@@ -1,6 +1,7 @@
 // RESET and the editor's undo and redo through the processor's undo history.
 #include "editor/EditHistory.h"
 
+#include "unit/EditorContentTestSupport.h"
 #include "unit/EditorTestSupport.h"
 #include "unit/StateTestSupport.h"
 
@@ -144,7 +145,8 @@ TEST_F (EditorUndo, UndoAndRedoAlongsideHostSaves)
         }
     });
 
-    for (int i = 0; i < 300; ++i)
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int i = 0; saves < 200 && juce::Time::getMillisecondCounter() - start < 5000; ++i)
     {
         edit ("drift", (float) (i % 100) / 100.0f);
         processor.undoEdit();
@@ -154,6 +156,29 @@ TEST_F (EditorUndo, UndoAndRedoAlongsideHostSaves)
 
     stop = true;
     host.join();
-    EXPECT_GT (saves.load(), 0);
+    EXPECT_GE (saves.load(), 200);
     expectParametersLegal (processor, "after concurrent saves");
+}
+
+// A press anywhere inside the content, a section header included, begins a transaction,
+// so a later host change opens a step of its own instead of joining the previous one.
+TEST_F (EditorUndo, PressInsideTheContentBeginsATransaction)
+{
+    QuorvellaEditorContent content (processor);
+    edit ("drift", 0.2f);
+
+    const auto header = content.headerBounds[0].getCentre();
+    content.undoGestureListener.mouseDown (editortest::pressAt (content, header));
+    setParam (processor, "drift", 0.4f); // as host automation
+    flush();
+
+    EXPECT_TRUE (processor.undoEdit());
+    EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.2f);
+    EXPECT_TRUE (processor.canUndoEdit());
+
+    content.resetButton.triggerClick();
+    pump (30);
+    flush();
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Reset");
+    EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.0f);
 }
