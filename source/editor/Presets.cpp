@@ -61,7 +61,11 @@ juce::File getPresetDirectory()
 
 juce::File getPresetFile (const juce::String& name)
 {
-    return getPresetDirectory().getChildFile (name + ".xml");
+    // Names are used as typed, but a name such as "../x" or "a/b" must not reach a file
+    // outside the preset folder: such a name has no file.
+    const auto folder = getPresetDirectory();
+    const auto file = folder.getChildFile (name + ".xml");
+    return file.getParentDirectory() == folder ? file : juce::File();
 }
 
 juce::StringArray findPresetNames()
@@ -77,11 +81,16 @@ juce::StringArray findPresetNames()
 
 void savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name)
 {
+    const auto file = getPresetFile (name);
+
+    if (file == juce::File())
+        return;
+
     getPresetDirectory().createDirectory();
 
     // copyState flushes pending parameter values into the tree before copying it.
     if (const auto xml = apvts.copyState().createXml())
-        xml->writeTo (getPresetFile (name), {});
+        xml->writeTo (file, {});
 }
 
 void loadPresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name)

@@ -327,14 +327,12 @@ void QuorvellaEditorContent::resized()
 
     if (! sectionCollapsed[1])
     {
-        const int e = c + 94, f = c + 167, g = c + 240;
-
         oscWaveSelector.setBounds (16, c + 54, 195, 36);
         syncButton.setBounds (122, c + 247, 84, 22);
         divBox.setBounds (122, c + 275, 84, 22);
 
         // Each stage column holds its knobs two to a row (x centres x0 and x0 + 102),
-        // in set-up order, on the rows e, f and g.
+        // in set-up order, on three rows.
         const struct { int first, count, x0; } columns[] { { 0, 5, 62 }, { 5, 6, 273 }, { 11, 5, 484 }, { 16, 4, 695 } };
         const int rows[] { c + 94, c + 167, c + 240 };
         const auto& bindings = getKnobBindings();

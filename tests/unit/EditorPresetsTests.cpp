@@ -251,6 +251,30 @@ TEST_F (EditorPresets, SaveTrimsTheNameSelectsWithoutLoadingAndOverwrites)
     EXPECT_EQ (loads, 0);
 }
 
+TEST_F (EditorPresets, NamesThatLeaveTheFolderReachNoFile)
+{
+    const auto outside = getPresetDirectory().getParentDirectory().getChildFile ("Escaped.xml");
+    writePreset ("Kept.xml", "<QuorvellaParams/>");
+    outside.replaceWithText ("<QuorvellaParams><PARAM id=\"drift\" value=\"0.7\"/></QuorvellaParams>");
+
+    for (const auto* name : { "../Escaped", "sub/../../Escaped", "/tmp/Escaped" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (getPresetFile (name), juce::File());
+
+        const auto before = outside.loadFileAsString();
+        juce::ComboBox box;
+        saveTypedPreset (box, processor.apvts, 1, name);
+        EXPECT_EQ (outside.loadFileAsString(), before);
+
+        loadPresetFile (processor.apvts, name);
+        EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.0f);
+    }
+
+    EXPECT_EQ (findPresetNames(), juce::StringArray { "Kept" });
+    outside.deleteFile();
+}
+
 TEST_F (EditorPresets, DeleteRemovesTheSelectedFileOnly)
 {
     writePreset ("One.xml", "<QuorvellaParams/>");
