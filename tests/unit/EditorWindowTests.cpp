@@ -2,9 +2,9 @@
 // layout, the height following the width, its limits, the opening nudge, and
 // repeated opening and closing on a real (virtual) display.
 #include "EditorContentTestSupport.h"
+#include "unit/X11TestSupport.h"
 
 #include <cmath>
-#include <dlfcn.h>
 
 using namespace editortest;
 
@@ -32,18 +32,6 @@ struct ScaleRecorder : juce::ValueTree::Listener
     juce::ValueTree tree;
     std::vector<double> values;
 };
-// A host installs its own X error handler; a test process has none, and without a window
-// manager on the virtual display JUCE asks for a window property whose atom (WM_STATE)
-// does not exist, which the default handler answers by ending the process.
-void ignoreXErrorsLikeAHost()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 } // namespace
 
 TEST_F (EditorWindow, OpensAtTheStoredScaleClampedAndRoundedHalfAwayFromZero)
@@ -191,7 +179,6 @@ TEST_F (EditorWindow, OpenedAndClosedRepeatedlyOnTheDesktop)
 {
     auto& p = makeProcessor();
     juce::Desktop::getInstance(); // loads the X library
-    ignoreXErrorsLikeAHost();
 
     for (int round = 0; round < 4; ++round)
     {
