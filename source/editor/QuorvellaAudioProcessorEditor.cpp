@@ -29,8 +29,10 @@ QuorvellaAudioProcessorEditor::QuorvellaAudioProcessorEditor (QuorvellaAudioProc
     setResizable (true, false);
     setConstrainer (&constrainer);
 
+    // A restored state or the settings file may hold the text "nan", which JUCE reads as
+    // a NaN that no clamp catches and that would open a window of no size: read it as absent.
     const auto storedScale = (float) (double) processor.apvts.state.getProperty (uiScaleKey, 1.0);
-    const float scale = juce::jlimit (minScale, maxScale, storedScale);
+    const float scale = std::isnan (storedScale) ? 1.0f : juce::jlimit (minScale, maxScale, storedScale);
 
     const int height = (int) std::roundf ((float) content.getHeight() * scale);
     const int width = (int) std::roundf ((float) QuorvellaEditorContent::designWidth * scale);

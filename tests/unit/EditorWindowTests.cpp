@@ -42,6 +42,8 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleClampedAndRoundedHalfAwayFromZero)
         { 3.0, 1720, 1356, 2.0 },                       // clamped to 2.0
         { 0.25, 430, 339, 0.5 },                        // clamped to 0.5
         { "1.25", 1075, 848, 1.25 },                    // text, as a restored state holds it
+        { "nan", 860, 678, 1.0 },                       // no number at all: as if nothing were stored
+        { "-inf", 430, 339, 0.5 },
     };
 
     for (const auto& c : cases)
