@@ -373,3 +373,42 @@ TEST_F (EditorContent, PaintedChromeAndScreenshot)
     EXPECT_EQ (collapsed.getHeight(), 594);
     EXPECT_EQ (collapsed.getPixelAt (2, 589).getARGB(), 0xff080808u);
 }
+
+TEST_F (EditorContent, CollapsedHeadersPointRightAndTheirPanelsGo)
+{
+    auto& p = makeProcessor();
+    p.apvts.state.setProperty ("stagesCollapsed", true, nullptr);
+    QuorvellaEditorContent content (p);
+
+    const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (image.getHeight(), 345);
+
+    {
+        juce::FileOutputStream out (juce::File ("/tmp/quorvella-editor-stages-collapsed.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // The chevron sits at x 12 into the header, centred on its middle row: a downward
+    // triangle covers (22, mid - 3) but not (18, mid + 2), a rightward one the reverse.
+    const auto chevronPointsRight = [&image, &content] (int section)
+    {
+        const int mid = content.headerBounds[section].getY() + 11;
+        const bool rightShape = image.getPixelAt (18, mid + 2) == textColour
+                             && image.getPixelAt (22, mid - 3) == darkPanelColour;
+        const bool downShape = image.getPixelAt (22, mid - 3) == textColour
+                            && image.getPixelAt (18, mid + 2) == darkPanelColour;
+        EXPECT_NE (rightShape, downShape) << "section " << section;
+        return rightShape;
+    };
+    EXPECT_FALSE (chevronPointsRight (0));
+    EXPECT_TRUE (chevronPointsRight (1));
+    EXPECT_FALSE (chevronPointsRight (2));
+
+    // No stage panels below the STAGES header; the MASTER backdrop starts 4 above its new body.
+    EXPECT_EQ (headerY (content, 2), 229);
+    EXPECT_EQ (image.getPixelAt (15, 226).getARGB(), 0xff080808u);
+    EXPECT_EQ (image.getPixelAt (2, 247).getARGB(), darkPanelColour.getARGB());
+    EXPECT_EQ (image.getPixelAt (2, 246).getARGB(), 0xff080808u);
+}
