@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    juce-modules-source
+    juce-modules-source lv2-dev fst-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri
 )
