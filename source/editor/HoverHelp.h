@@ -13,13 +13,11 @@
 using HelpTextMap = std::unordered_map<juce::Component*, juce::String>;
 
 // One control's help text. key is the content member's name ("presetBox", "divBox", ...)
-// or, for a knob, its parameter ID ("oscRatio", ...); a knob's text goes under both its
-// slider and its caption label.
+// or, for a knob, its parameter ID ("oscRatio", ...).
 struct HelpEntry
 {
     const char* key;
     const char* text;
-    bool isKnob;
 };
 
 // The 40 texts, in registration order.

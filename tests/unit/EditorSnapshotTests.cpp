@@ -62,7 +62,7 @@ juce::Image renderWindow (QuorvellaAudioProcessor& p, double scale, bool stages,
 
     QuorvellaAudioProcessorEditor editor (p);
     auto& content = editor.getContent();
-    content.pollProcessor();
+    Probe::pollProcessor (content);
 
     const auto contentScale = (float) content.getTransform().mat00;
     EXPECT_FLOAT_EQ (contentScale, (float) scale);
