@@ -82,7 +82,6 @@ private:
     void setHelpMode (bool shouldBeOn);
     void registerHelpTexts();
     void updateHoverHelp (juce::Component* componentUnderMouse, juce::Point<int> contentPosition);
-    juce::String getHeaderHelpText (juce::Point<int> contentPosition) const;
 
     QuorvellaAudioProcessor& processor;
     QuorvellaLookAndFeel lookAndFeel;

@@ -46,15 +46,12 @@ void QuorvellaEditorContent::updateHoverHelp (juce::Component* componentUnderMou
     if (! helpMode)
         return;
 
-    const auto text = componentUnderMouse == this ? getHeaderHelpText (contentPosition)
-                                                  : findComponentHelpText (helpTexts, componentUnderMouse, this);
+    // Over the content itself the mouse is on a painted header or stage title.
+    const auto text = componentUnderMouse == this
+                          ? findHeaderHelpText (contentPosition, headerBounds, sectionBodyTop[1], sectionCollapsed[1],
+                                                [] (int i) { return juce::String (getSectionTitle (i)); })
+                          : findComponentHelpText (helpTexts, componentUnderMouse, this);
     showHoverHelp (text, contentPosition, getLocalBounds(), currentHelpText, tipBounds, tipLayout, tipOverlay);
-}
-
-juce::String QuorvellaEditorContent::getHeaderHelpText (juce::Point<int> contentPosition) const
-{
-    return findHeaderHelpText (contentPosition, headerBounds, sectionBodyTop[1], sectionCollapsed[1],
-                               [] (int i) { return juce::String (getSectionTitle (i)); });
 }
 
 void QuorvellaEditorContent::HelpMouseListener::mouseMove (const juce::MouseEvent& e)
