@@ -15,7 +15,7 @@ namespace
 {
 juce::File resourceFile (const char* name)
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("../resources").getChildFile (name);
+    return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("resources").getChildFile (name);
 }
 
 juce::Image blankImage (int w, int h)

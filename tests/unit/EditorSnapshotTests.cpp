@@ -17,7 +17,7 @@ using EditorSnapshot = EditorFixture;
 
 juce::File snapshotFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("data").getChildFile ("editor-snapshots");
+    return juce::File (QUORVELLA_SOURCE_DIR).getChildFile ("tests/data/editor-snapshots");
 }
 
 bool rewritingSnapshots()
