@@ -129,8 +129,8 @@ TEST_F (EditorContent, EveryKnobSitsAtItsDesignPlaceByParameterId)
         {
             auto& knob = Probe::knob (content, place.id);
             const int top = tops[place.row];
-            EXPECT_EQ (knob.slider.getBounds(), Rect (place.x - 32, top, 64, 59)) << place.id;
-            EXPECT_EQ (knob.caption.getBounds(), Rect (place.x - 50, top + 59, 100, 14)) << place.id;
+            EXPECT_EQ (knob.slider.getBounds().toString(), Rect (place.x - 32, top, 64, 59).toString()) << place.id;
+            EXPECT_EQ (knob.caption.getBounds().toString(), Rect (place.x - 50, top + 59, 100, 14).toString()) << place.id;
         }
     }
 
