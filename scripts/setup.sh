@@ -8,6 +8,7 @@ packages=(
     juce-modules-source lv2-dev fst-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri
+    fonts-dejavu-core
 )
 
 missing=()

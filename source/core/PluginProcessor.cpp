@@ -7,7 +7,7 @@ QuorvellaAudioProcessor::QuorvellaAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "QuorvellaParams", createParameterLayout()),
+      apvts (*this, &undoManager, parameterTreeType, createParameterLayout()),
       uiSettings ("Quorvella", makeUiSettingKeys())
 {
     uiSettings.applyToState (apvts.state);

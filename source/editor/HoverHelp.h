@@ -7,25 +7,22 @@
 #include <array>
 #include <unordered_map>
 
-// Hover help: fixed texts per control, the header and stage-column texts, and the
-// tooltip tracking that the content's updateHoverHelp runs.
+// Hover help: the texts, where the mouse finds them, and the tooltip that shows them.
 
 using HelpTextMap = std::unordered_map<juce::Component*, juce::String>;
 
 // One control's help text. key is the content member's name ("presetBox", "divBox", ...)
-// or, for a knob, its parameter ID ("oscRatio", ...); a knob's text goes under both its
-// slider and its caption label.
+// or, for a knob, its parameter ID ("oscRatio", ...).
 struct HelpEntry
 {
     const char* key;
     const char* text;
-    bool isKnob;
 };
 
-// The 40 texts, in registration order.
+// The 40 texts.
 extern const std::array<HelpEntry, 40> helpEntries;
 
-// The text registered for key (see HelpEntry); empty when there is none.
+// The text for key (see HelpEntry); empty when there is none.
 juce::String getHelpText (const juce::String& key);
 
 // "Click to collapse or expand the <title> section."
@@ -37,10 +34,9 @@ juce::String getStageColumnHelpText (int column);
 // The stage-column part of findHeaderHelpText, without the open check.
 juce::String findStageColumnHelpText (juce::Point<int> p, int stagesBodyTop);
 
-// The content's getHeaderHelpText: the text of the header bar containing p (sections 0,
-// 1, 2 in order), else, while STAGES is open, of the stage title strip containing p
-// (column i: x from 211 i + 11 to 211 i + 216, y from stagesBodyTop + 3 to + 29, ends
-// exclusive), else empty. sectionTitle (int index) gives "DISPLAY", "STAGES", "MASTER".
+// The text of the header bar containing p, else, while STAGES is open, of the stage title
+// strip containing p (column i: x from 211 i + 11 to 211 i + 216, y from stagesBodyTop + 3
+// to + 29, ends exclusive), else empty. sectionTitle (int index) names a section.
 template <typename SectionTitleFn>
 juce::String findHeaderHelpText (juce::Point<int> p, const juce::Rectangle<int>* headerBounds,
                                  int stagesBodyTop, bool stagesCollapsed, SectionTitleFn&& sectionTitle)
@@ -66,21 +62,9 @@ void layoutHelpText (juce::TextLayout& layout, const juce::String& text);
 // minus 4, never left of or above (4, 4).
 juce::Rectangle<int> placeHelpTip (juce::Point<int> p, int tw, int th, int contentWidth, int contentHeight);
 
-// The content's updateHoverHelp after its mode check, given the text under the mouse:
-// rebuilds tipLayout only when the text changed, places the tooltip, and moves the overlay
-// only when the text or the rectangle changed. The content's members are passed in.
+// Shows text (empty: nothing) as the tooltip for the mouse at p. Rebuilds tipLayout only
+// for a new text and moves the overlay only when text or place changed, so moving within
+// one control costs little.
 void showHoverHelp (const juce::String& text, juce::Point<int> p, juce::Rectangle<int> contentBounds,
                     juce::String& currentHelpText, juce::Rectangle<int>& tipBounds,
                     juce::TextLayout& tipLayout, HelpTooltipOverlay& tipOverlay);
-
-// Content wiring (members as the content declares them):
-//   helpButton.onClick: helpMode = helpButton.getToggleState(); currentHelpText = {};
-//                       tipBounds = {}; tipOverlay.setTip ({}, nullptr); repaint();
-//   updateHoverHelp (c, p):
-//       if (! helpMode) return;
-//       const auto text = c == this ? getHeaderHelpText (p) : findComponentHelpText (helpTexts, c, this);
-//       showHoverHelp (text, p, getLocalBounds(), currentHelpText, tipBounds, tipLayout, tipOverlay);
-//   getHeaderHelpText (p): return findHeaderHelpText (p, headerBounds, sectionBodyTop[1],
-//                                  sectionCollapsed[1], [this] (int i) { return getSectionTitle (i); });
-//   registerHelpTexts: for each of helpEntries in order, helpTexts[&component] = text
-//                      (a knob: its slider, then its caption label).

@@ -1,25 +1,11 @@
 #include "editor/LabelledKnob.h"
 
 #include "editor/Palette.h"
+#include "editor/ParameterControls.h"
 
 #include <cmath>
 
 using Apvts = juce::AudioProcessorValueTreeState;
-
-namespace
-{
-// Fills holder with a new attachment before the old one goes; an ID the tree does
-// not know leaves the control unbound and the holder empty.
-template <typename Attachment, typename Control>
-void attach (std::unique_ptr<Attachment>& holder, Apvts& apvts, const juce::String& parameterId,
-             Control& control)
-{
-    if (apvts.getParameter (parameterId) != nullptr)
-        holder = std::make_unique<Attachment> (apvts, parameterId, control);
-    else
-        holder.reset();
-}
-} // namespace
 
 juce::String formatKnobValue (double value)
 {
@@ -65,29 +51,11 @@ void setupKnobControl (juce::Component& parent, Apvts& apvts, LabelledKnob& knob
     caption.setFont (makeCaptionFont (10.0f));
     parent.addAndMakeVisible (caption);
 
-    attach (knob.attachment, apvts, parameterId, slider);
+    attachToParameter (knob.attachment, apvts, parameterId, slider);
 }
 
-void setupToggleControl (juce::Component& parent, Apvts& apvts, juce::TextButton& button,
-                         const juce::String& text, const juce::String& parameterId, juce::Colour accent,
-                         std::unique_ptr<Apvts::ButtonAttachment>& holder)
+void placeKnob (LabelledKnob& knob, int xCentre, int top)
 {
-    button.setButtonText (text);
-    button.setClickingTogglesState (true);
-    button.setColour (juce::TextButton::buttonOnColourId, accent.withAlpha (0.85f));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000u));
-    button.setColour (juce::TextButton::textColourOffId, textColour);
-    parent.addAndMakeVisible (button);
-
-    attach (holder, apvts, parameterId, button);
-}
-
-void setupDivisionBox (juce::Component& parent, Apvts& apvts, juce::ComboBox& box,
-                       std::unique_ptr<Apvts::ComboBoxAttachment>& holder)
-{
-    // Same order as the "oscDiv" choices: the attachment maps item index to choice index.
-    box.addItemList ({ "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T" }, 1);
-    parent.addAndMakeVisible (box);
-
-    attach (holder, apvts, "oscDiv", box);
+    knob.slider.setBounds (xCentre - 32, top, 64, 59);
+    knob.caption.setBounds (xCentre - 50, top + 59, 100, 14);
 }

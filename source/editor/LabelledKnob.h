@@ -28,15 +28,5 @@ void setupKnobControl (juce::Component& parent, juce::AudioProcessorValueTreeSta
                        LabelledKnob& knob, const juce::String& captionText,
                        const juce::String& parameterId, juce::Colour accent);
 
-// Styles a toggle button, adds it to parent and binds it to parameterId through holder
-// (replacing any previous attachment). An unknown ID leaves the holder empty.
-void setupToggleControl (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,
-                         juce::TextButton& button, const juce::String& text,
-                         const juce::String& parameterId, juce::Colour accent,
-                         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& holder);
-
-// Fills the sync-division box with the eight divisions (item IDs 1 to 8), adds it to
-// parent and binds it to "oscDiv" through holder.
-void setupDivisionBox (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,
-                       juce::ComboBox& box,
-                       std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& holder);
+// Slider at (xCentre - 32, top, 64, 59), caption at (xCentre - 50, top + 59, 100, 14).
+void placeKnob (LabelledKnob& knob, int xCentre, int top);

@@ -5,38 +5,29 @@
 
 class QuorvellaAudioProcessor;
 
-// User presets: one XML file per preset (the parameter tree's XML, as a state save
-// writes it, but as multi-line text) in Documents/Quorvella/Presets. Everything here
-// runs on the message thread.
+// User presets: one XML file per preset in Documents/Quorvella/Presets, holding the
+// parameter tree as a state save writes it. Message thread only.
 
-// Documents/Quorvella/Presets. Creates nothing.
 juce::File getPresetDirectory();
 
-// The preset folder's child named name + ".xml".
+// The preset folder's file for name; no file (juce::File()) for a name that would lead
+// outside the folder, such as "../x".
 juce::File getPresetFile (const juce::String& name);
 
-// Names of the *.xml files in the preset folder (without the last extension), sorted
-// code point by code point, capitals first. Empty when the folder is missing.
+// Names of the *.xml files in the preset folder, without the last extension, in code
+// point order. Empty when the folder is missing.
 juce::StringArray findPresetNames();
 
 // Writes the current parameter tree (flushed first) to the named preset, creating the
-// folder if needed and replacing an existing file. name must already be trimmed and not
-// empty. Failures are ignored.
+// folder and replacing an existing file. Failures are ignored.
 void savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
 
-// Sets each parameter named by a "PARAM" entry of the named preset, one change gesture
-// per entry. A missing, unreadable or malformed file, or one whose root is not the
-// parameter tree's type, changes nothing; entries naming no parameter are skipped.
+// Sets each parameter named in the preset, one change gesture per entry. A file the state
+// restore would refuse changes nothing; entries naming no parameter are skipped.
 void loadPresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
 
-// The content's preset-box wiring; each is the whole body of the content's handler.
-//   refreshPresetList()      -> fillPresetBox (presetBox);
-//   presetBox.onChange       -> loadChosenPreset (presetBox, processor);
-//   deleteButton.onClick     -> deleteChosenPreset (presetBox);
-//   showSavePresetDialog()   -> openSavePresetDialog (*this, presetBox, apvts);
-
-// Replaces the box's items with the preset names (item ID = position + 1), without
-// notification: the selection goes and nothing loads.
+// Replaces the box's items with the preset names (item ID = position + 1) without
+// notification, so the selection goes and nothing loads.
 void fillPresetBox (juce::ComboBox& presetBox);
 
 // Loads the selected preset as one undo step named "Load Preset: <name>". Does nothing

@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditHistory.h"
 #include "editor/EmbeddedResources.h"
+#include "editor/ParameterControls.h"
 #include "editor/Presets.h"
 
 namespace
@@ -63,7 +64,7 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
     addAndMakeVisible (presetBox);
 
     saveButton.setButtonText ("SAVE");
-    saveButton.onClick = [this] { showSavePresetDialog(); };
+    saveButton.onClick = [this] { openSavePresetDialog (*this, presetBox, apvts); };
     addAndMakeVisible (saveButton);
 
     deleteButton.setButtonText ("DEL");
@@ -72,7 +73,7 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
     addAndMakeVisible (deleteButton);
 
     resetButton.setButtonText ("RESET");
-    resetButton.onClick = [this] { resetAllParameters(); };
+    resetButton.onClick = [this] { resetParametersToDefaults (processor); };
     addAndMakeVisible (resetButton);
 
     pitchLabel.setJustificationType (juce::Justification::centred);
@@ -105,32 +106,33 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
     {
         selector.setAccent (accent);
         selector.setLabels (labels);
-        selector.onChange = [this, id = juce::String (parameterId)] (int index) { setStepParameter (id, index); };
+        selector.onChange = [this, id = juce::String (parameterId)] (int index) { setParameterStep (apvts, id, index); };
         addAndMakeVisible (selector);
     };
 
     setUpSelector (oscWaveSelector, modulatorColour, { "SINE", "TRI", "SAW", "SQR" }, "oscWave");
 
-    const auto setUpKnobs = [this] (int first, int end)
+    // The knobs of one group, in table order: each adds its slider, then its caption.
+    const auto setUpKnobs = [this] (auto&& belongsToGroup)
     {
-        const auto& bindings = getKnobBindings();
-        for (int i = first; i < end; ++i)
-            setupKnob (this->*bindings[(size_t) i].knob, bindings[(size_t) i].caption,
-                       bindings[(size_t) i].parameterId, *bindings[(size_t) i].accent);
+        const auto& table = getKnobTable();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (belongsToGroup (table[i]))
+                setupKnobControl (*this, apvts, knobs[i], table[i].caption, table[i].parameterId, *table[i].accent);
     };
 
-    setUpKnobs (0, 5);
+    setUpKnobs ([] (const KnobRow& row) { return row.section == stagesSection && row.stageColumn == 0; });
 
     setupToggleControl (*this, apvts, syncButton, "SYNC", "oscSync", modulatorColour, syncAttachment);
     setupDivisionBox (*this, apvts, divBox, divAttachment);
 
-    setUpKnobs (5, 20);
+    setUpKnobs ([] (const KnobRow& row) { return row.section == stagesSection && row.stageColumn != 0; });
 
     setUpSelector (pitchModeSelector, pmColour, { "TRACK", "MIDI", "FREE" }, "pitchMode");
     setUpSmallCaption (pitchCaption, "PITCH", 10.0f);
     addAndMakeVisible (pitchCaption);
 
-    setUpKnobs (20, numKnobs);
+    setUpKnobs ([] (const KnobRow& row) { return row.section == masterSection; });
 
     setUpSelector (oversampleSelector, foldColour, { "OFF", "2X", "4X" }, "oversample");
     setUpSmallCaption (osCaption, "OS", 10.0f);
@@ -147,7 +149,7 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
     setUpSmallCaption (outCaption, "OUT", 8.0f);
     addAndMakeVisible (outCaption);
 
-    refreshPresetList();
+    fillPresetBox (presetBox);
 
     for (int i = 0; i < numSections; ++i)
         sectionCollapsed[i] = static_cast<bool> (apvts.state.getProperty (getSectionKey (i), false));
@@ -166,40 +168,6 @@ QuorvellaEditorContent::~QuorvellaEditorContent()
     removeMouseListener (&helpListener);
     removeMouseListener (&undoGestureListener);
     setLookAndFeel (nullptr);
-}
-
-const std::array<QuorvellaEditorContent::KnobBinding, QuorvellaEditorContent::numKnobs>&
-QuorvellaEditorContent::getKnobBindings()
-{
-    using C = QuorvellaEditorContent;
-    static const std::array<KnobBinding, numKnobs> bindings { {
-        { &C::oscRatioKnob, "RATIO", "oscRatio", &modulatorColour },
-        { &C::oscFineKnob, "FINE", "oscFine", &modulatorColour },
-        { &C::srcOscKnob, "OSC", "srcOsc", &modulatorColour },
-        { &C::srcInputKnob, "INPUT", "srcInput", &modulatorColour },
-        { &C::modFoldKnob, "FOLD", "modFold", &modulatorColour },
-        { &C::pmIndexKnob, "INDEX", "pmIndex", &pmColour },
-        { &C::carrierKnob, "CARRIER", "carrier", &pmColour },
-        { &C::envToIndexKnob, "ENV>IDX", "envToIndex", &pmColour },
-        { &C::stereoKnob, "STEREO", "stereo", &pmColour },
-        { &C::envAtkKnob, "ATK", "envAtk", &pmColour },
-        { &C::envRelKnob, "REL", "envRel", &pmColour },
-        { &C::foldsKnob, "FOLDS", "folds", &foldColour },
-        { &C::shapeKnob, "SHAPE", "shape", &foldColour },
-        { &C::symmetryKnob, "SYM", "symmetry", &foldColour },
-        { &C::toneKnob, "TONE", "tone", &foldColour },
-        { &C::envToFoldKnob, "ENV>FLD", "envToFold", &foldColour },
-        { &C::fbAmountKnob, "AMOUNT", "fbAmount", &feedbackColour },
-        { &C::fbFoldKnob, "FOLD", "fbFold", &feedbackColour },
-        { &C::fbToneKnob, "TONE", "fbTone", &feedbackColour },
-        { &C::driftKnob, "DRIFT", "drift", &feedbackColour },
-        { &C::freeHzKnob, "FREE HZ", "freeHz", &foldColour },
-        { &C::glideKnob, "GLIDE", "glide", &foldColour },
-        { &C::inTrimKnob, "IN", "inTrim", &foldColour },
-        { &C::dryWetKnob, "DRY/WET", "dryWet", &foldColour },
-        { &C::outTrimKnob, "OUT", "outTrim", &foldColour },
-    } };
-    return bindings;
 }
 
 const char* QuorvellaEditorContent::getSectionTitle (int section)
@@ -222,41 +190,15 @@ int QuorvellaEditorContent::computeHeight() const
     return height;
 }
 
-void QuorvellaEditorContent::placeKnob (LabelledKnob& knob, int xCentre, int top)
+LabelledKnob& QuorvellaEditorContent::getKnob (const juce::String& parameterId)
 {
-    knob.slider.setBounds (xCentre - 32, top, 64, 59);
-    knob.caption.setBounds (xCentre - 50, top + 59, 100, 14);
-}
+    const auto& table = getKnobTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (parameterId == table[i].parameterId)
+            return knobs[i];
 
-void QuorvellaEditorContent::setupKnob (LabelledKnob& knob, const juce::String& captionText,
-                                        const juce::String& parameterId, juce::Colour accent)
-{
-    setupKnobControl (*this, apvts, knob, captionText, parameterId, accent);
-}
-
-int QuorvellaEditorContent::getStepIndex (const juce::String& parameterId)
-{
-    return getParameterStepIndex (apvts, parameterId);
-}
-
-void QuorvellaEditorContent::setStepParameter (const juce::String& parameterId, int index)
-{
-    setParameterStep (apvts, parameterId, index);
-}
-
-void QuorvellaEditorContent::resetAllParameters()
-{
-    resetParametersToDefaults (processor);
-}
-
-void QuorvellaEditorContent::refreshPresetList()
-{
-    fillPresetBox (presetBox);
-}
-
-void QuorvellaEditorContent::showSavePresetDialog()
-{
-    openSavePresetDialog (*this, presetBox, apvts);
+    jassertfalse;
+    return knobs[0];
 }
 
 void QuorvellaEditorContent::UndoGestureListener::mouseDown (const juce::MouseEvent&)
@@ -271,35 +213,32 @@ void QuorvellaEditorContent::applySectionVisibility()
         for (auto* child : children)
             child->setVisible (visible);
     };
-    const auto showKnobs = [] (bool visible, std::initializer_list<LabelledKnob*> knobs)
-    {
-        for (auto* knob : knobs)
-        {
-            knob->slider.setVisible (visible);
-            knob->caption.setVisible (visible);
-        }
-    };
 
     show (! sectionCollapsed[0], { &transferDisplay, &modScope });
 
-    const bool stagesOpen = ! sectionCollapsed[1];
-    show (stagesOpen, { &oscWaveSelector });
-    showKnobs (stagesOpen, { &oscRatioKnob, &oscFineKnob, &srcOscKnob, &srcInputKnob, &modFoldKnob });
-    show (stagesOpen, { &syncButton, &divBox });
-    showKnobs (stagesOpen, { &pmIndexKnob, &carrierKnob, &envToIndexKnob, &stereoKnob, &envAtkKnob,
-                             &envRelKnob, &foldsKnob, &shapeKnob, &symmetryKnob, &toneKnob,
-                             &envToFoldKnob, &fbAmountKnob, &fbFoldKnob, &fbToneKnob, &driftKnob });
+    const bool stagesOpen = ! sectionCollapsed[stagesSection];
+    show (stagesOpen, { &oscWaveSelector, &syncButton, &divBox });
 
-    const bool masterOpen = ! sectionCollapsed[2];
-    show (masterOpen, { &pitchModeSelector, &pitchCaption });
-    showKnobs (masterOpen, { &freeHzKnob, &glideKnob, &inTrimKnob, &dryWetKnob, &outTrimKnob });
-    show (masterOpen, { &oversampleSelector, &osCaption, &bypassButton, &inMeter, &outMeter,
-                        &inCaption, &outCaption });
+    const bool masterOpen = ! sectionCollapsed[masterSection];
+    show (masterOpen, { &pitchModeSelector, &pitchCaption, &oversampleSelector, &osCaption, &bypassButton,
+                        &inMeter, &outMeter, &inCaption, &outCaption });
+
+    const auto& table = getKnobTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        show (! sectionCollapsed[table[i].section], { &knobs[i].slider, &knobs[i].caption });
 }
 
 void QuorvellaEditorContent::resized()
 {
     const int w = getWidth();
+
+    const auto placeKnobs = [this] (int section)
+    {
+        const auto& table = getKnobTable();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].section == section)
+                placeKnob (knobs[i], table[i].xCentre, headerBounds[section].getY() + table[i].top);
+    };
 
     presetBox.setBounds (172, 8, 200, 28);
     saveButton.setBounds (378, 8, 54, 28);
@@ -331,16 +270,7 @@ void QuorvellaEditorContent::resized()
         syncButton.setBounds (122, c + 247, 84, 22);
         divBox.setBounds (122, c + 275, 84, 22);
 
-        // Each stage column holds its knobs two to a row (x centres x0 and x0 + 102),
-        // in set-up order, on three rows.
-        const struct { int first, count, x0; } columns[] { { 0, 5, 62 }, { 5, 6, 273 }, { 11, 5, 484 }, { 16, 4, 695 } };
-        const int rows[] { c + 94, c + 167, c + 240 };
-        const auto& bindings = getKnobBindings();
-
-        for (const auto& column : columns)
-            for (int k = 0; k < column.count; ++k)
-                placeKnob (this->*bindings[(size_t) (column.first + k)].knob, column.x0 + 102 * (k % 2), rows[k / 2]);
-
+        placeKnobs (stagesSection);
         m = c + 367;
     }
 
@@ -352,9 +282,7 @@ void QuorvellaEditorContent::resized()
         pitchModeSelector.setBounds (12, m + 30, 140, 40);
         pitchCaption.setBounds (12, m + 72, 140, 13);
 
-        // Placed as placeKnob (192 + 70 i, m + 26) places them.
-        for (int i = 0; i < 5; ++i)
-            placeKnob (this->*getKnobBindings()[(size_t) (20 + i)].knob, 192 + 70 * i, m + 26);
+        placeKnobs (masterSection);
 
         oversampleSelector.setBounds (512, m + 30, 100, 40);
         osCaption.setBounds (512, m + 72, 100, 13);

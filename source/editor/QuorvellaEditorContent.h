@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HelpTooltipOverlay.h"
+#include "editor/KnobTable.h"
 #include "editor/LabelledKnob.h"
 #include "editor/ModScope.h"
 #include "editor/QuorvellaLookAndFeel.h"
@@ -22,9 +23,6 @@ class QuorvellaAudioProcessor;
 // from which of the three sections (0 DISPLAY, 1 STAGES, 2 MASTER) are open. The editor
 // window scales it as one. It owns every control and display, lays them out, paints the
 // chrome around them and polls the processor every 33 ms.
-//
-// The data members are public so that the widgets' own sources (presets, undo, hover
-// help) and the tests can reach the children the content owns.
 class QuorvellaEditorContent : public juce::Component,
                                private juce::Timer
 {
@@ -39,50 +37,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Shows or hides each section's children from sectionCollapsed.
-    void applySectionVisibility();
-
-    // Design height for the current sectionCollapsed: 678 with all open, 141 with all collapsed.
-    int computeHeight() const;
-
     static const char* getSectionTitle (int section); // "DISPLAY", "STAGES", "MASTER"
     static const char* getSectionKey (int section);   // tree and settings key of its collapsed flag
-
-    // The 25 knobs in set-up order: 5 MODULATOR, 15 stage knobs, 5 MASTER.
-    struct KnobBinding
-    {
-        LabelledKnob QuorvellaEditorContent::* knob;
-        const char* caption;
-        const char* parameterId;
-        const juce::Colour* accent;
-    };
-    static constexpr int numKnobs = 25;
-    static const std::array<KnobBinding, numKnobs>& getKnobBindings();
-
-    // Slider at (xCentre - 32, top, 64, 59), caption at (xCentre - 50, top + 59, 100, 14).
-    static void placeKnob (LabelledKnob& knob, int xCentre, int top);
-
-    void setupKnob (LabelledKnob& knob, const juce::String& captionText,
-                    const juce::String& parameterId, juce::Colour accent);
-    int getStepIndex (const juce::String& parameterId);
-    void setStepParameter (const juce::String& parameterId, int index);
 
     // Pitch readout text for a pitch mode step, frequency and confidence.
     static juce::String makePitchText (int pitchMode, float hz, float confidence);
 
-    // Sends every parameter back to its default, one gesture each, as one undo step "Reset".
-    void resetAllParameters();
+    // Called after every layout pass; the editor window re-fits itself here.
+    std::function<void()> onLayoutChanged;
 
-    // Refills the preset box from the preset folder; opens the "Save Preset" dialog.
-    void refreshPresetList();
-    void showSavePresetDialog();
-
-    // Hover help (defined with the hover-help code). setHelpMode is the "?" button's handler.
-    void setHelpMode (bool shouldBeOn);
-    void registerHelpTexts();
-    void updateHoverHelp (juce::Component* componentUnderMouse, juce::Point<int> contentPosition);
-    juce::String getHeaderHelpText (juce::Point<int> contentPosition) const;
-
+private:
     // Reports mouse moves over the content and all its children to updateHoverHelp.
     struct HelpMouseListener : public juce::MouseListener
     {
@@ -101,8 +65,23 @@ public:
         QuorvellaEditorContent& owner;
     };
 
-    // Called after every layout pass; the editor window re-fits itself here.
-    std::function<void()> onLayoutChanged;
+    void timerCallback() override;
+    void drawSectionHeader (juce::Graphics& g, int section, const juce::String& title);
+    void toggleSection (int section);
+
+    // Shows or hides each section's children from sectionCollapsed.
+    void applySectionVisibility();
+
+    // Design height for the current sectionCollapsed: 678 with all open, 141 with all collapsed.
+    int computeHeight() const;
+
+    // The knob of a row of the knob table, by its parameter ID (asserts on an unknown one).
+    LabelledKnob& getKnob (const juce::String& parameterId);
+
+    // Hover help. setHelpMode is the "?" button's handler.
+    void setHelpMode (bool shouldBeOn);
+    void registerHelpTexts();
+    void updateHoverHelp (juce::Component* componentUnderMouse, juce::Point<int> contentPosition);
 
     QuorvellaAudioProcessor& processor;
     QuorvellaLookAndFeel lookAndFeel;
@@ -121,25 +100,21 @@ public:
     QvArrowButton undoButton { false };
     QvArrowButton redoButton { true };
 
-    // STAGES: MODULATOR column
+    // The 25 knobs, one per row of getKnobTable(), in its order.
+    std::array<LabelledKnob, numKnobs> knobs;
+
+    // STAGES: MODULATOR column, besides its knobs
     StepSlider oscWaveSelector;
-    LabelledKnob oscRatioKnob, oscFineKnob, srcOscKnob, srcInputKnob, modFoldKnob;
     juce::TextButton syncButton;
     juce::ComboBox divBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> divAttachment;
 
-    // STAGES: PM, FOLD and FEEDBACK columns
-    LabelledKnob pmIndexKnob, carrierKnob, envToIndexKnob, stereoKnob, envAtkKnob, envRelKnob;
-    LabelledKnob foldsKnob, shapeKnob, symmetryKnob, toneKnob, envToFoldKnob;
-    LabelledKnob fbAmountKnob, fbFoldKnob, fbToneKnob, driftKnob;
-
-    // MASTER
+    // MASTER, besides its knobs
     StepSlider pitchModeSelector;
     StepSlider oversampleSelector;
     juce::Label pitchCaption;
     juce::Label osCaption;
-    LabelledKnob freeHzKnob, glideKnob, inTrimKnob, dryWetKnob, outTrimKnob;
     juce::TextButton bypassButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     SegMeter inMeter;
@@ -164,14 +139,8 @@ public:
 
     std::unique_ptr<juce::Drawable> logo;
 
-    // Runs one tick of the 33 ms poll at once (meters, displays, undo buttons,
-    // selectors, restored section flags, pitch readout).
-    void pollProcessor() { timerCallback(); }
-
-private:
-    void timerCallback() override;
-    void drawSectionHeader (juce::Graphics& g, int section, const juce::String& title);
-    void toggleSection (int section);
+    // The tests' one way in (tests/unit/EditorContentTestSupport.h).
+    friend struct QuorvellaEditorContentProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvellaEditorContent)
 };

@@ -13,41 +13,31 @@ void QuorvellaEditorContent::setHelpMode (bool shouldBeOn)
 
 void QuorvellaEditorContent::registerHelpTexts()
 {
-    // Help entries name controls by member name, knobs by parameter ID.
-    const std::pair<const char*, juce::Component*> controls[] {
-        { "presetBox", &presetBox }, { "saveButton", &saveButton }, { "deleteButton", &deleteButton },
-        { "resetButton", &resetButton }, { "helpButton", &helpButton }, { "undoButton", &undoButton },
-        { "redoButton", &redoButton }, { "oscWaveSelector", &oscWaveSelector }, { "syncButton", &syncButton },
-        { "divBox", &divBox }, { "pitchModeSelector", &pitchModeSelector },
-        { "oversampleSelector", &oversampleSelector }, { "bypassButton", &bypassButton },
-        { "inMeter", &inMeter }, { "outMeter", &outMeter }
-    };
-    const auto setHelpText = [this] (juce::Component& component, const juce::String& text)
+    const auto setHelpText = [this] (juce::Component& component, const char* key)
     {
+        const auto text = ::getHelpText (key);
+        jassert (text.isNotEmpty()); // every key below names an entry of helpEntries
         helpTexts[&component] = text;
     };
-    const auto setKnobHelp = [&setHelpText] (LabelledKnob& knob, const juce::String& text)
-    {
-        setHelpText (knob.slider, text);
-        setHelpText (knob.caption, text);
+
+    const std::pair<juce::Component*, const char*> controls[] {
+        { &presetBox, "presetBox" }, { &saveButton, "saveButton" }, { &deleteButton, "deleteButton" },
+        { &resetButton, "resetButton" }, { &helpButton, "helpButton" }, { &undoButton, "undoButton" },
+        { &redoButton, "redoButton" }, { &oscWaveSelector, "oscWaveSelector" }, { &syncButton, "syncButton" },
+        { &divBox, "divBox" }, { &pitchModeSelector, "pitchModeSelector" },
+        { &oversampleSelector, "oversampleSelector" }, { &bypassButton, "bypassButton" },
+        { &inMeter, "inMeter" }, { &outMeter, "outMeter" }
     };
 
-    for (const auto& entry : helpEntries)
-    {
-        const juce::String key (entry.key);
+    for (const auto& [component, key] : controls)
+        setHelpText (*component, key);
 
-        if (entry.isKnob)
-        {
-            for (const auto& binding : getKnobBindings())
-                if (key == binding.parameterId)
-                    setKnobHelp (this->*binding.knob, entry.text);
-        }
-        else
-        {
-            for (const auto& [name, component] : controls)
-                if (key == name)
-                    setHelpText (*component, entry.text);
-        }
+    // A knob's text goes under its slider and its caption.
+    const auto& table = getKnobTable();
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        setHelpText (knobs[i].slider, table[i].parameterId);
+        setHelpText (knobs[i].caption, table[i].parameterId);
     }
 }
 
@@ -56,15 +46,12 @@ void QuorvellaEditorContent::updateHoverHelp (juce::Component* componentUnderMou
     if (! helpMode)
         return;
 
-    const auto text = componentUnderMouse == this ? getHeaderHelpText (contentPosition)
-                                                  : findComponentHelpText (helpTexts, componentUnderMouse, this);
+    // Over the content itself the mouse is on a painted header or stage title.
+    const auto text = componentUnderMouse == this
+                          ? findHeaderHelpText (contentPosition, headerBounds, sectionBodyTop[1], sectionCollapsed[1],
+                                                [] (int i) { return juce::String (getSectionTitle (i)); })
+                          : findComponentHelpText (helpTexts, componentUnderMouse, this);
     showHoverHelp (text, contentPosition, getLocalBounds(), currentHelpText, tipBounds, tipLayout, tipOverlay);
-}
-
-juce::String QuorvellaEditorContent::getHeaderHelpText (juce::Point<int> contentPosition) const
-{
-    return findHeaderHelpText (contentPosition, headerBounds, sectionBodyTop[1], sectionCollapsed[1],
-                               [] (int i) { return juce::String (getSectionTitle (i)); });
 }
 
 void QuorvellaEditorContent::HelpMouseListener::mouseMove (const juce::MouseEvent& e)

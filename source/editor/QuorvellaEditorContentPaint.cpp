@@ -60,7 +60,7 @@ void QuorvellaEditorContent::paint (juce::Graphics& g)
     g.setColour (textColour);
     const float baseline = titleFont.getAscent() + ((float) titleBandHeight - titleFont.getHeight()) * 0.5f;
     juce::GlyphArrangement version;
-    version.addLineOfText (lookAndFeel.getUIFont (14.0f), "v1.1.0", x + 6.0f, baseline);
+    version.addLineOfText (lookAndFeel.getUIFont (14.0f), "v" QUORVELLA_VERSION_TEXT, x + 6.0f, baseline);
     version.draw (g, juce::AffineTransform());
 
     if (logo != nullptr)

@@ -1,6 +1,7 @@
 #include "editor/QuorvellaEditorContent.h"
 
 #include "core/PluginProcessor.h"
+#include "editor/ParameterControls.h"
 
 #include <cmath>
 
@@ -48,9 +49,9 @@ void QuorvellaEditorContent::timerCallback()
     redoButton.setEnabled (processor.canRedoEdit());
 
     // Back from the parameters to the selectors, without writing anything back.
-    oscWaveSelector.setIndex (getStepIndex ("oscWave"));
-    pitchModeSelector.setIndex (getStepIndex ("pitchMode"));
-    oversampleSelector.setIndex (getStepIndex ("oversample"));
+    oscWaveSelector.setIndex (getParameterStepIndex (apvts, "oscWave"));
+    pitchModeSelector.setIndex (getParameterStepIndex (apvts, "pitchMode"));
+    oversampleSelector.setIndex (getParameterStepIndex (apvts, "oversample"));
 
     // Section flags the host changed in the tree (a state restore), all read before acting.
     bool flagsChanged = false;
@@ -71,7 +72,7 @@ void QuorvellaEditorContent::timerCallback()
         repaint();
     }
 
-    pitchLabel.setText (makePitchText (getStepIndex ("pitchMode"),
+    pitchLabel.setText (makePitchText (getParameterStepIndex (apvts, "pitchMode"),
                                        processor.pitchHz.load (std::memory_order_relaxed),
                                        processor.pitchConfidence.load (std::memory_order_relaxed)),
                         juce::dontSendNotification);

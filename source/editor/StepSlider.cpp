@@ -114,30 +114,3 @@ void StepSlider::paint (juce::Graphics& g)
     g.setColour (accent);
     g.fillPath (marker);
 }
-
-int getParameterStepIndex (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId)
-{
-    auto* parameter = apvts.getParameter (parameterId);
-
-    if (parameter == nullptr)
-        return 0;
-
-    const auto steps = parameter->getNumSteps();
-    const auto span = steps > 1 ? steps - 1 : 1;
-    return (int) std::lround ((double) parameter->getValue() * (double) span);
-}
-
-void setParameterStep (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId, int index)
-{
-    auto* parameter = apvts.getParameter (parameterId);
-
-    if (parameter == nullptr)
-        return;
-
-    const auto steps = parameter->getNumSteps();
-
-    // One complete gesture per step, so each step is its own undo transaction.
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (steps > 1 ? (float) index / (float) (steps - 1) : 0.0f);
-    parameter->endChangeGesture();
-}

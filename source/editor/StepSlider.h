@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -43,11 +43,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSlider)
 };
-
-// Step that a choice parameter's current value stands for: lround (normalised × (steps − 1)),
-// not limited to the steps; 0 when the tree has no such parameter.
-int getParameterStepIndex (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId);
-
-// Writes a step to a choice parameter as one complete change gesture (begin, set, end).
-// Does nothing when the tree has no such parameter.
-void setParameterStep (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId, int index);

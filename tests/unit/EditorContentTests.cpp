@@ -20,7 +20,7 @@ void setParameter (QuorvellaAudioProcessor& p, const char* id, float normalised)
     parameter->setValueNotifyingHost (normalised);
 }
 
-int headerY (const QuorvellaEditorContent& c, int section) { return c.headerBounds[section].getY(); }
+int headerY (const QuorvellaEditorContent& c, int section) { return Probe::headerBounds (c)[section].getY(); }
 } // namespace
 
 TEST_F (EditorContent, DesignHeightForEveryCombinationOfSections)
@@ -31,10 +31,10 @@ TEST_F (EditorContent, DesignHeightForEveryCombinationOfSections)
     for (int mask = 0; mask < 8; ++mask)
     {
         for (int i = 0; i < 3; ++i)
-            content.sectionCollapsed[i] = (mask & (1 << i)) != 0;
+            Probe::sectionCollapsed (content)[i] = (mask & (1 << i)) != 0;
 
         const int expected = 53 + (mask & 1 ? 22 : 142) + 6 + (mask & 2 ? 22 : 355) + 6 + (mask & 4 ? 22 : 106) + 10;
-        EXPECT_EQ (content.computeHeight(), expected) << "mask " << mask;
+        EXPECT_EQ (Probe::computeHeight (content), expected) << "mask " << mask;
     }
 
     const struct { bool d, s, m; int height; } table[] = {
@@ -43,10 +43,10 @@ TEST_F (EditorContent, DesignHeightForEveryCombinationOfSections)
     };
     for (const auto& row : table)
     {
-        content.sectionCollapsed[0] = row.d;
-        content.sectionCollapsed[1] = row.s;
-        content.sectionCollapsed[2] = row.m;
-        EXPECT_EQ (content.computeHeight(), row.height);
+        Probe::sectionCollapsed (content)[0] = row.d;
+        Probe::sectionCollapsed (content)[1] = row.s;
+        Probe::sectionCollapsed (content)[2] = row.m;
+        EXPECT_EQ (Probe::computeHeight (content), row.height);
     }
 
     EXPECT_STREQ (QuorvellaEditorContent::getSectionTitle (7), "MASTER");
@@ -59,32 +59,32 @@ TEST_F (EditorContent, LayoutWithAllSectionsOpen)
     QuorvellaEditorContent content (p);
 
     EXPECT_EQ (content.getBounds(), Rect (0, 0, 860, 678));
-    EXPECT_EQ (content.headerBounds[0], Rect (8, 53, 844, 22));
-    EXPECT_EQ (content.headerBounds[1], Rect (8, 201, 844, 22));
-    EXPECT_EQ (content.headerBounds[2], Rect (8, 562, 844, 22));
-    EXPECT_EQ (content.sectionBodyTop[0], 75);
-    EXPECT_EQ (content.sectionBodyTop[1], 223);
-    EXPECT_EQ (content.sectionBodyTop[2], 584);
+    EXPECT_EQ (Probe::headerBounds (content)[0], Rect (8, 53, 844, 22));
+    EXPECT_EQ (Probe::headerBounds (content)[1], Rect (8, 201, 844, 22));
+    EXPECT_EQ (Probe::headerBounds (content)[2], Rect (8, 562, 844, 22));
+    EXPECT_EQ (Probe::sectionBodyTop (content)[0], 75);
+    EXPECT_EQ (Probe::sectionBodyTop (content)[1], 223);
+    EXPECT_EQ (Probe::sectionBodyTop (content)[2], 584);
 
     const std::pair<juce::Component*, Rect> expected[] = {
-        { &content.presetBox, { 172, 8, 200, 28 } },       { &content.saveButton, { 378, 8, 54, 28 } },
-        { &content.deleteButton, { 436, 8, 44, 28 } },     { &content.redoButton, { 736, 8, 24, 28 } },
-        { &content.undoButton, { 706, 8, 24, 28 } },       { &content.resetButton, { 640, 8, 60, 28 } },
-        { &content.helpButton, { 610, 8, 24, 28 } },       { &content.pitchLabel, { 492, 8, 112, 28 } },
-        { &content.transferDisplay, { 8, 75, 418, 120 } }, { &content.modScope, { 434, 75, 418, 120 } },
-        { &content.oscWaveSelector, { 16, 249, 195, 36 } },
-        { &content.oscRatioKnob.slider, { 30, 289, 64, 59 } },  { &content.oscRatioKnob.caption, { 12, 348, 100, 14 } },
-        { &content.modFoldKnob.slider, { 30, 435, 64, 59 } },   { &content.driftKnob.slider, { 765, 362, 64, 59 } },
-        { &content.envToFoldKnob.caption, { 434, 494, 100, 14 } },
-        { &content.syncButton, { 122, 442, 84, 22 } },     { &content.divBox, { 122, 470, 84, 22 } },
-        { &content.pitchModeSelector, { 12, 592, 140, 40 } }, { &content.pitchCaption, { 12, 634, 140, 13 } },
-        { &content.freeHzKnob.slider, { 160, 588, 64, 59 } },   { &content.freeHzKnob.caption, { 142, 647, 100, 14 } },
-        { &content.outTrimKnob.slider, { 440, 588, 64, 59 } },
-        { &content.oversampleSelector, { 512, 592, 100, 40 } }, { &content.osCaption, { 512, 634, 100, 13 } },
-        { &content.bypassButton, { 628, 608, 64, 24 } },
-        { &content.inMeter, { 712, 590, 12, 56 } },        { &content.inCaption, { 700, 647, 36, 12 } },
-        { &content.outMeter, { 752, 590, 12, 56 } },       { &content.outCaption, { 740, 647, 36, 12 } },
-        { &content.tipOverlay, { 0, 0, 860, 678 } },
+        { &Probe::presetBox (content), { 172, 8, 200, 28 } },       { &Probe::saveButton (content), { 378, 8, 54, 28 } },
+        { &Probe::deleteButton (content), { 436, 8, 44, 28 } },     { &Probe::redoButton (content), { 736, 8, 24, 28 } },
+        { &Probe::undoButton (content), { 706, 8, 24, 28 } },       { &Probe::resetButton (content), { 640, 8, 60, 28 } },
+        { &Probe::helpButton (content), { 610, 8, 24, 28 } },       { &Probe::pitchLabel (content), { 492, 8, 112, 28 } },
+        { &Probe::transferDisplay (content), { 8, 75, 418, 120 } }, { &Probe::modScope (content), { 434, 75, 418, 120 } },
+        { &Probe::oscWaveSelector (content), { 16, 249, 195, 36 } },
+        { &Probe::knob (content, "oscRatio").slider, { 30, 289, 64, 59 } },  { &Probe::knob (content, "oscRatio").caption, { 12, 348, 100, 14 } },
+        { &Probe::knob (content, "modFold").slider, { 30, 435, 64, 59 } },   { &Probe::knob (content, "drift").slider, { 765, 362, 64, 59 } },
+        { &Probe::knob (content, "envToFold").caption, { 434, 494, 100, 14 } },
+        { &Probe::syncButton (content), { 122, 442, 84, 22 } },     { &Probe::divBox (content), { 122, 470, 84, 22 } },
+        { &Probe::pitchModeSelector (content), { 12, 592, 140, 40 } }, { &Probe::pitchCaption (content), { 12, 634, 140, 13 } },
+        { &Probe::knob (content, "freeHz").slider, { 160, 588, 64, 59 } },   { &Probe::knob (content, "freeHz").caption, { 142, 647, 100, 14 } },
+        { &Probe::knob (content, "outTrim").slider, { 440, 588, 64, 59 } },
+        { &Probe::oversampleSelector (content), { 512, 592, 100, 40 } }, { &Probe::osCaption (content), { 512, 634, 100, 13 } },
+        { &Probe::bypassButton (content), { 628, 608, 64, 24 } },
+        { &Probe::inMeter (content), { 712, 590, 12, 56 } },        { &Probe::inCaption (content), { 700, 647, 36, 12 } },
+        { &Probe::outMeter (content), { 752, 590, 12, 56 } },       { &Probe::outCaption (content), { 740, 647, 36, 12 } },
+        { &Probe::tipOverlay (content), { 0, 0, 860, 678 } },
     };
     for (const auto& [component, rect] : expected)
     {
@@ -93,8 +93,57 @@ TEST_F (EditorContent, LayoutWithAllSectionsOpen)
     }
 
     // The overlay lies above every other child and takes no clicks.
-    EXPECT_EQ (content.getIndexOfChildComponent (&content.tipOverlay), content.getNumChildComponents() - 1);
+    EXPECT_EQ (content.getIndexOfChildComponent (&Probe::tipOverlay (content)), content.getNumChildComponents() - 1);
     EXPECT_EQ (content.getNumChildComponents(), 11 + 1 + 2 * 5 + 2 + 2 * 15 + 2 + 2 * 5 + 2 + 1 + 4);
+}
+
+// Every knob by its parameter ID, not by its row in the knob table: reordering the table
+// must move nothing. The rows follow the DISPLAY section open and collapsed.
+TEST_F (EditorContent, EveryKnobSitsAtItsDesignPlaceByParameterId)
+{
+    // x centre and row: 0 to 2 the STAGES rows, 3 the MASTER row.
+    const struct { const char* id; int x, row; } places[] = {
+        { "oscRatio", 62, 0 },   { "oscFine", 164, 0 },  { "srcOsc", 62, 1 },    { "srcInput", 164, 1 },
+        { "modFold", 62, 2 },    { "pmIndex", 273, 0 },  { "carrier", 375, 0 },  { "envToIndex", 273, 1 },
+        { "stereo", 375, 1 },    { "envAtk", 273, 2 },   { "envRel", 375, 2 },   { "folds", 484, 0 },
+        { "shape", 586, 0 },     { "symmetry", 484, 1 }, { "tone", 586, 1 },     { "envToFold", 484, 2 },
+        { "fbAmount", 695, 0 },  { "fbFold", 797, 0 },   { "fbTone", 695, 1 },   { "drift", 797, 1 },
+        { "freeHz", 192, 3 },    { "glide", 262, 3 },    { "inTrim", 332, 3 },   { "dryWet", 402, 3 },
+        { "outTrim", 472, 3 },
+    };
+    ASSERT_EQ (std::size (places), getKnobTable().size());
+
+    auto& p = makeProcessor();
+    QuorvellaEditorContent content (p);
+
+    for (const bool displayCollapsed : { false, true })
+    {
+        SCOPED_TRACE (displayCollapsed ? "DISPLAY collapsed" : "all open");
+        if (displayCollapsed)
+            content.mouseDown (pressAt (content, { 20, 60 }));
+
+        const int c = displayCollapsed ? 75 : 195;
+        const int tops[] { c + 94, c + 167, c + 240, c + 367 + 26 };
+
+        for (const auto& place : places)
+        {
+            auto& knob = Probe::knob (content, place.id);
+            const int top = tops[place.row];
+            EXPECT_EQ (knob.slider.getBounds().toString(), Rect (place.x - 32, top, 64, 59).toString()) << place.id;
+            EXPECT_EQ (knob.caption.getBounds().toString(), Rect (place.x - 50, top + 59, 100, 14).toString()) << place.id;
+        }
+    }
+
+    // Each STAGES knob lies inside the panel of the column its row names.
+    for (const auto& row : getKnobTable())
+    {
+        if (row.section != stagesSection)
+            continue;
+
+        const auto bounds = Probe::knob (content, row.parameterId).caption.getBounds();
+        EXPECT_GE (bounds.getX(), 211 * row.stageColumn + 11) << row.parameterId;
+        EXPECT_LE (bounds.getRight(), 211 * row.stageColumn + 216) << row.parameterId;
+    }
 }
 
 TEST_F (EditorContent, SectionsStoredCollapsedStartCollapsedWhateverTheValueForm)
@@ -110,13 +159,13 @@ TEST_F (EditorContent, SectionsStoredCollapsedStartCollapsedWhateverTheValueForm
 
         EXPECT_EQ (content.getHeight(), 345);
         EXPECT_EQ (headerY (content, 2), 229);
-        EXPECT_FALSE (content.oscWaveSelector.isVisible());
-        EXPECT_FALSE (content.driftKnob.caption.isVisible());
-        EXPECT_FALSE (content.divBox.isVisible());
-        EXPECT_TRUE (content.bypassButton.isVisible());
-        EXPECT_TRUE (content.modScope.isVisible());
+        EXPECT_FALSE (Probe::oscWaveSelector (content).isVisible());
+        EXPECT_FALSE (Probe::knob (content, "drift").caption.isVisible());
+        EXPECT_FALSE (Probe::divBox (content).isVisible());
+        EXPECT_TRUE (Probe::bypassButton (content).isVisible());
+        EXPECT_TRUE (Probe::modScope (content).isVisible());
         // Children of a section collapsed from the start keep empty bounds until it opens.
-        EXPECT_TRUE (content.oscRatioKnob.slider.getBounds().isEmpty());
+        EXPECT_TRUE (Probe::knob (content, "oscRatio").slider.getBounds().isEmpty());
     }
 }
 
@@ -124,16 +173,16 @@ TEST_F (EditorContent, HeaderClicksToggleAndStoreTheFlagInTreeAndSettingsFile)
 {
     auto& p = makeProcessor();
     QuorvellaEditorContent content (p);
-    const auto openKnobBounds = content.driftKnob.slider.getBounds();
+    const auto openKnobBounds = Probe::knob (content, "drift").slider.getBounds();
 
     content.mouseDown (pressAt (content, { 8, 53 })); // the header's top-left pixel
 
-    EXPECT_TRUE (content.sectionCollapsed[0]);
+    EXPECT_TRUE (Probe::sectionCollapsed (content)[0]);
     EXPECT_EQ (content.getHeight(), 558);
     EXPECT_EQ (headerY (content, 1), 81);
     EXPECT_EQ (headerY (content, 2), 442);
-    EXPECT_FALSE (content.transferDisplay.isVisible());
-    EXPECT_FALSE (content.modScope.isVisible());
+    EXPECT_FALSE (Probe::transferDisplay (content).isVisible());
+    EXPECT_FALSE (Probe::modScope (content).isVisible());
 
     const auto stored = p.apvts.state.getProperty ("displayCollapsed");
     EXPECT_TRUE (stored.isBool());
@@ -143,10 +192,10 @@ TEST_F (EditorContent, HeaderClicksToggleAndStoreTheFlagInTreeAndSettingsFile)
 
     // Expanding again restores the same rectangles and height.
     content.mouseDown (pressAt (content, { 851, 74 })); // the header's bottom-right pixel
-    EXPECT_FALSE (content.sectionCollapsed[0]);
+    EXPECT_FALSE (Probe::sectionCollapsed (content)[0]);
     EXPECT_EQ (content.getHeight(), 678);
-    EXPECT_EQ (content.driftKnob.slider.getBounds(), openKnobBounds);
-    EXPECT_TRUE (content.transferDisplay.isVisible());
+    EXPECT_EQ (Probe::knob (content, "drift").slider.getBounds(), openKnobBounds);
+    EXPECT_TRUE (Probe::transferDisplay (content).isVisible());
     EXPECT_EQ (p.uiSettings.file->getValue ("displayCollapsed"), "0");
     EXPECT_FALSE ((bool) p.apvts.state.getProperty ("displayCollapsed"));
 
@@ -161,8 +210,8 @@ TEST_F (EditorContent, HeaderClicksToggleAndStoreTheFlagInTreeAndSettingsFile)
     // MASTER: its flag and its children.
     content.mouseDown (pressAt (content, { 400, 570 }));
     EXPECT_EQ (content.getHeight(), 594);
-    EXPECT_FALSE (content.inMeter.isVisible());
-    EXPECT_FALSE (content.outTrimKnob.caption.isVisible());
+    EXPECT_FALSE (Probe::inMeter (content).isVisible());
+    EXPECT_FALSE (Probe::knob (content, "outTrim").caption.isVisible());
     EXPECT_TRUE ((bool) p.apvts.state.getProperty ("masterCollapsed"));
     EXPECT_EQ (p.uiSettings.file->getValue ("masterCollapsed"), "1");
 }
@@ -186,25 +235,25 @@ TEST_F (EditorContent, MetersTakePeaksAndDecayByPointEightTwoPerTick)
 
     p.inputLevel = 0.5f;
     p.outputLevel = 0.25f;
-    content.pollProcessor();
-    EXPECT_EQ (content.inMeter.level, 0.5f);
-    EXPECT_EQ (content.outMeter.level, 0.25f);
+    Probe::pollProcessor (content);
+    EXPECT_EQ (Probe::inMeter (content).level, 0.5f);
+    EXPECT_EQ (Probe::outMeter (content).level, 0.25f);
 
     p.inputLevel = 0.0f;
     p.outputLevel = 0.0f;
     float expected = 0.5f;
     for (int tick = 0; tick < 10; ++tick)
     {
-        content.pollProcessor();
+        Probe::pollProcessor (content);
         expected *= 0.82f;
     }
-    EXPECT_EQ (content.inMeter.level, expected);
-    EXPECT_NEAR (content.inMeter.level / 0.5f, 0.137, 0.001);
+    EXPECT_EQ (Probe::inMeter (content).level, expected);
+    EXPECT_NEAR (Probe::inMeter (content).level / 0.5f, 0.137, 0.001);
 
     // A peak above the decayed level replaces it at once.
     p.inputLevel = 0.3f;
-    content.pollProcessor();
-    EXPECT_EQ (content.inMeter.level, 0.3f);
+    Probe::pollProcessor (content);
+    EXPECT_EQ (Probe::inMeter (content).level, 0.3f);
 }
 
 TEST_F (EditorContent, PitchReadoutTexts)
@@ -241,8 +290,8 @@ TEST_F (EditorContent, TimerWritesTheReadoutForThePitchModeParameter)
     {
         setParameter (p, "pitchMode", c.normalised);
         pump (100); // the content's own 33 ms timer
-        EXPECT_EQ (content.pitchLabel.getText(), juce::String (c.text));
-        EXPECT_EQ (content.pitchModeSelector.getIndex(), c.step);
+        EXPECT_EQ (Probe::pitchLabel (content).getText(), juce::String (c.text));
+        EXPECT_EQ (Probe::pitchModeSelector (content).getIndex(), c.step);
     }
 }
 
@@ -252,15 +301,15 @@ TEST_F (EditorContent, SelectorsFollowTheirParametersWithoutWritingBack)
     QuorvellaEditorContent content (p);
 
     int selectorWrites = 0;
-    for (auto* s : { &content.oscWaveSelector, &content.pitchModeSelector, &content.oversampleSelector })
+    for (auto* s : { &Probe::oscWaveSelector (content), &Probe::pitchModeSelector (content), &Probe::oversampleSelector (content) })
         s->onChange = [&selectorWrites] (int) { ++selectorWrites; };
 
     setParameter (p, "oscWave", 1.0f);
     setParameter (p, "oversample", 0.5f);
-    content.pollProcessor();
+    Probe::pollProcessor (content);
 
-    EXPECT_EQ (content.oscWaveSelector.getIndex(), 3);
-    EXPECT_EQ (content.oversampleSelector.getIndex(), 1);
+    EXPECT_EQ (Probe::oscWaveSelector (content).getIndex(), 3);
+    EXPECT_EQ (Probe::oversampleSelector (content).getIndex(), 1);
     EXPECT_EQ (selectorWrites, 0);
     EXPECT_EQ (p.apvts.getParameter ("oversample")->getValue(), 0.5f);
 }
@@ -270,23 +319,23 @@ TEST_F (EditorContent, UndoButtonsFollowTheHistory)
     auto& p = makeProcessor();
     p.undoManager.clearUndoHistory();
     QuorvellaEditorContent content (p);
-    content.pollProcessor();
-    EXPECT_FALSE (content.undoButton.isEnabled());
-    EXPECT_FALSE (content.redoButton.isEnabled());
+    Probe::pollProcessor (content);
+    EXPECT_FALSE (Probe::undoButton (content).isEnabled());
+    EXPECT_FALSE (Probe::redoButton (content).isEnabled());
 
     p.undoManager.beginNewTransaction();
     setParameter (p, "folds", 0.9f);
     // The tree's flush records the change.
     ASSERT_GE (statetest::pumpUntil ([&p] { return p.undoManager.canUndo(); }, 3000), 0.0);
-    content.pollProcessor();
-    EXPECT_TRUE (content.undoButton.isEnabled());
-    EXPECT_FALSE (content.redoButton.isEnabled());
+    Probe::pollProcessor (content);
+    EXPECT_TRUE (Probe::undoButton (content).isEnabled());
+    EXPECT_FALSE (Probe::redoButton (content).isEnabled());
 
-    content.undoButton.triggerClick();
+    Probe::undoButton (content).triggerClick();
     pump (50);
-    content.pollProcessor();
-    EXPECT_FALSE (content.undoButton.isEnabled());
-    EXPECT_TRUE (content.redoButton.isEnabled());
+    Probe::pollProcessor (content);
+    EXPECT_FALSE (Probe::undoButton (content).isEnabled());
+    EXPECT_TRUE (Probe::redoButton (content).isEnabled());
 }
 
 TEST_F (EditorContent, RestoredFlagsAreAdoptedWithinOneTickInOneLayoutPass)
@@ -299,28 +348,28 @@ TEST_F (EditorContent, RestoredFlagsAreAdoptedWithinOneTickInOneLayoutPass)
     // A state restore writes flags as text; two flips at once give one resize in one tick.
     p.apvts.state.setProperty ("displayCollapsed", "1", nullptr);
     p.apvts.state.setProperty ("masterCollapsed", "true", nullptr);
-    content.pollProcessor();
+    Probe::pollProcessor (content);
 
-    EXPECT_TRUE (content.sectionCollapsed[0]);
-    EXPECT_FALSE (content.sectionCollapsed[1]);
-    EXPECT_TRUE (content.sectionCollapsed[2]);
+    EXPECT_TRUE (Probe::sectionCollapsed (content)[0]);
+    EXPECT_FALSE (Probe::sectionCollapsed (content)[1]);
+    EXPECT_TRUE (Probe::sectionCollapsed (content)[2]);
     EXPECT_EQ (content.getHeight(), 53 + 22 + 6 + 355 + 6 + 22 + 10);
     EXPECT_EQ (layouts, 1);
-    EXPECT_FALSE (content.modScope.isVisible());
-    EXPECT_FALSE (content.bypassButton.isVisible());
-    EXPECT_TRUE (content.shapeKnob.slider.isVisible());
+    EXPECT_FALSE (Probe::modScope (content).isVisible());
+    EXPECT_FALSE (Probe::bypassButton (content).isVisible());
+    EXPECT_TRUE (Probe::knob (content, "shape").slider.isVisible());
 
     // Adopting a restored flag does not touch the per-user settings.
     EXPECT_FALSE (p.uiSettings.file->containsKey ("displayCollapsed"));
 
-    content.pollProcessor();
+    Probe::pollProcessor (content);
     EXPECT_EQ (layouts, 1) << "unchanged flags lay out nothing";
 
     // The content's own timer finds a removed key (read as open) by itself.
     p.apvts.state.removeProperty ("masterCollapsed", nullptr);
-    EXPECT_GE (statetest::pumpUntil ([&content] { return ! content.sectionCollapsed[2]; }, 2000), 0.0);
+    EXPECT_GE (statetest::pumpUntil ([&content] { return ! Probe::sectionCollapsed (content)[2]; }, 2000), 0.0);
     EXPECT_EQ (layouts, 2);
-    EXPECT_TRUE (content.bypassButton.isVisible());
+    EXPECT_TRUE (Probe::bypassButton (content).isVisible());
 }
 
 TEST_F (EditorContent, PaintedChromeAndScreenshot)
@@ -328,7 +377,7 @@ TEST_F (EditorContent, PaintedChromeAndScreenshot)
     auto& p = makeProcessor();
     QuorvellaAudioProcessorEditor editor (p);
     auto& content = editor.getContent();
-    content.pollProcessor();
+    Probe::pollProcessor (content);
 
     const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 860);
@@ -394,7 +443,7 @@ TEST_F (EditorContent, CollapsedHeadersPointRightAndTheirPanelsGo)
     // triangle covers (22, mid - 3) but not (18, mid + 2), a rightward one the reverse.
     const auto chevronPointsRight = [&image, &content] (int section)
     {
-        const int mid = content.headerBounds[section].getY() + 11;
+        const int mid = Probe::headerBounds (content)[section].getY() + 11;
         const bool rightShape = image.getPixelAt (18, mid + 2) == textColour
                              && image.getPixelAt (22, mid - 3) == darkPanelColour;
         const bool downShape = image.getPixelAt (22, mid - 3) == textColour

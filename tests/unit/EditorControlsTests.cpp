@@ -4,6 +4,7 @@
 
 #include "editor/LabelledKnob.h"
 #include "editor/Palette.h"
+#include "editor/ParameterControls.h"
 #include "editor/StepSlider.h"
 
 #include <gtest/gtest.h>
@@ -448,34 +449,26 @@ TEST_F (StepParameterFixture, ParameterChangesReachTheSelectorWithoutWriteBack)
 // ---------------------------------------------------------------------------------------
 // The 28 controls the editor binds through attachments, as the content sets them up.
 
-#include "editor/QuorvellaEditorContent.h"
+#include "EditorContentTestSupport.h"
 
 namespace
 {
-struct KnobRow
-{
-    LabelledKnob QuorvellaEditorContent::* knob;
-    const char* caption;
-    const char* id;
-    juce::Colour accent;
-};
+using editortest::Probe;
 
-using C = QuorvellaEditorContent;
-
-const KnobRow knobRows[] = {
-    { &C::oscRatioKnob, "RATIO", "oscRatio", modulatorColour },   { &C::oscFineKnob, "FINE", "oscFine", modulatorColour },
-    { &C::srcOscKnob, "OSC", "srcOsc", modulatorColour },         { &C::srcInputKnob, "INPUT", "srcInput", modulatorColour },
-    { &C::modFoldKnob, "FOLD", "modFold", modulatorColour },      { &C::pmIndexKnob, "INDEX", "pmIndex", pmColour },
-    { &C::carrierKnob, "CARRIER", "carrier", pmColour },          { &C::envToIndexKnob, "ENV>IDX", "envToIndex", pmColour },
-    { &C::stereoKnob, "STEREO", "stereo", pmColour },             { &C::envAtkKnob, "ATK", "envAtk", pmColour },
-    { &C::envRelKnob, "REL", "envRel", pmColour },                { &C::foldsKnob, "FOLDS", "folds", foldColour },
-    { &C::shapeKnob, "SHAPE", "shape", foldColour },              { &C::symmetryKnob, "SYM", "symmetry", foldColour },
-    { &C::toneKnob, "TONE", "tone", foldColour },                 { &C::envToFoldKnob, "ENV>FLD", "envToFold", foldColour },
-    { &C::fbAmountKnob, "AMOUNT", "fbAmount", feedbackColour },   { &C::fbFoldKnob, "FOLD", "fbFold", feedbackColour },
-    { &C::fbToneKnob, "TONE", "fbTone", feedbackColour },         { &C::driftKnob, "DRIFT", "drift", feedbackColour },
-    { &C::freeHzKnob, "FREE HZ", "freeHz", foldColour },          { &C::glideKnob, "GLIDE", "glide", foldColour },
-    { &C::inTrimKnob, "IN", "inTrim", foldColour },               { &C::dryWetKnob, "DRY/WET", "dryWet", foldColour },
-    { &C::outTrimKnob, "OUT", "outTrim", foldColour },
+const struct { const char* caption; const char* id; juce::Colour accent; } knobRows[] = {
+    { "RATIO", "oscRatio", modulatorColour },   { "FINE", "oscFine", modulatorColour },
+    { "OSC", "srcOsc", modulatorColour },       { "INPUT", "srcInput", modulatorColour },
+    { "FOLD", "modFold", modulatorColour },     { "INDEX", "pmIndex", pmColour },
+    { "CARRIER", "carrier", pmColour },         { "ENV>IDX", "envToIndex", pmColour },
+    { "STEREO", "stereo", pmColour },           { "ATK", "envAtk", pmColour },
+    { "REL", "envRel", pmColour },              { "FOLDS", "folds", foldColour },
+    { "SHAPE", "shape", foldColour },           { "SYM", "symmetry", foldColour },
+    { "TONE", "tone", foldColour },             { "ENV>FLD", "envToFold", foldColour },
+    { "AMOUNT", "fbAmount", feedbackColour },   { "FOLD", "fbFold", feedbackColour },
+    { "TONE", "fbTone", feedbackColour },       { "DRIFT", "drift", feedbackColour },
+    { "FREE HZ", "freeHz", foldColour },        { "GLIDE", "glide", foldColour },
+    { "IN", "inTrim", foldColour },             { "DRY/WET", "dryWet", foldColour },
+    { "OUT", "outTrim", foldColour },
 };
 
 struct ContentControls : ::testing::Test
@@ -492,7 +485,7 @@ TEST_F (ContentControls, EveryKnobIsBoundToItsParameterWithItsCaptionAndAccent)
 
     for (const auto& row : knobRows)
     {
-        auto& knob = content.*(row.knob);
+        auto& knob = Probe::knob (content, row.id);
         auto& p = param (processor, row.id);
         SCOPED_TRACE (row.id);
 
@@ -529,8 +522,8 @@ TEST_F (ContentControls, EveryKnobIsBoundToItsParameterWithItsCaptionAndAccent)
 TEST_F (ContentControls, TogglesAndDivisionBoxAreBoundInPlace)
 {
     const struct { juce::TextButton& button; const char* text; const char* id; juce::Colour accent; } toggles[] = {
-        { content.syncButton, "SYNC", "oscSync", modulatorColour },
-        { content.bypassButton, "BYPASS", "masterBypass", feedbackColour },
+        { Probe::syncButton (content), "SYNC", "oscSync", modulatorColour },
+        { Probe::bypassButton (content), "BYPASS", "masterBypass", feedbackColour },
     };
 
     for (const auto& t : toggles)
@@ -548,16 +541,16 @@ TEST_F (ContentControls, TogglesAndDivisionBoxAreBoundInPlace)
         EXPECT_EQ (getParam (processor, t.id), 0.0f);
     }
 
-    EXPECT_NE (content.syncAttachment, nullptr);
-    EXPECT_NE (content.bypassAttachment, nullptr);
-    ASSERT_NE (content.divAttachment, nullptr);
+    EXPECT_NE (Probe::syncAttachment (content), nullptr);
+    EXPECT_NE (Probe::bypassAttachment (content), nullptr);
+    ASSERT_NE (Probe::divAttachment (content), nullptr);
 
     // SYNC, then the division box, right after the MODULATOR knobs.
-    const auto syncIndex = content.getIndexOfChildComponent (&content.syncButton);
-    EXPECT_EQ (syncIndex, content.getIndexOfChildComponent (&content.modFoldKnob.caption) + 1);
-    EXPECT_EQ (content.getIndexOfChildComponent (&content.divBox), syncIndex + 1);
+    const auto syncIndex = content.getIndexOfChildComponent (&Probe::syncButton (content));
+    EXPECT_EQ (syncIndex, content.getIndexOfChildComponent (&Probe::knob (content, "modFold").caption) + 1);
+    EXPECT_EQ (content.getIndexOfChildComponent (&Probe::divBox (content)), syncIndex + 1);
 
-    content.divBox.setSelectedId (6, juce::sendNotificationSync); // "1/8T"
-    EXPECT_EQ (content.divBox.getText(), "1/8T");
+    Probe::divBox (content).setSelectedId (6, juce::sendNotificationSync); // "1/8T"
+    EXPECT_EQ (Probe::divBox (content).getText(), "1/8T");
     EXPECT_EQ (getParam (processor, "oscDiv"), 5.0f);
 }

@@ -5,11 +5,15 @@
 #include "core/PluginProcessor.h"
 #include "editor/Palette.h"
 #include "editor/QuorvellaEditorContent.h"
+#include "unit/EditorContentTestSupport.h"
 #include "unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+
+using editortest::Probe;
 
 TEST (EditorHelp, EveryControlHasItsText)
 {
@@ -70,8 +74,11 @@ TEST (EditorHelp, EveryControlHasItsText)
     for (const auto& entry : helpEntries)
     {
         keys.insert (entry.key);
-        knobs += entry.isKnob ? 1 : 0;
-        EXPECT_EQ (processor.apvts.getParameter (entry.key) != nullptr, entry.isKnob) << entry.key;
+        const auto& table = getKnobTable();
+        const bool isKnob = std::any_of (table.begin(), table.end(),
+                                         [&entry] (const KnobRow& row) { return juce::String (row.parameterId) == entry.key; });
+        knobs += isKnob ? 1 : 0;
+        EXPECT_EQ (processor.apvts.getParameter (entry.key) != nullptr, isKnob) << entry.key;
     }
     EXPECT_EQ (knobs, 25); // 65 map entries: slider and caption per knob
     EXPECT_EQ (keys.size(), helpEntries.size());
@@ -257,58 +264,89 @@ TEST (EditorHelp, OverlayDrawsOnlyItsTooltip)
     EXPECT_GT (edge.getRed(), panelColour.getRed() + 60);
 }
 
+// Whatever the user can point at and use has a text: every button, slider, box and step
+// selector among the content's children, and every knob's caption.
+TEST (EditorHelp, EveryInteractiveChildOfTheContentHasAText)
+{
+    QuorvellaAudioProcessor processor;
+    QuorvellaEditorContent content (processor);
+    const auto& texts = Probe::helpTexts (content);
+
+    int interactive = 0;
+    for (auto* child : content.getChildren())
+    {
+        const bool isControl = dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                            || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<StepSlider*> (child) != nullptr;
+        if (! isControl)
+            continue;
+
+        ++interactive;
+        const auto found = texts.find (child);
+        EXPECT_TRUE (found != texts.end() && found->second.isNotEmpty())
+            << "child " << content.getIndexOfChildComponent (child) << " (" << typeid (*child).name() << ")";
+    }
+    EXPECT_EQ (interactive, 25 + 3 + 7 + 2 + 1); // knobs, selectors, top-bar buttons and box, SYNC and DIV, BYPASS
+
+    for (const auto& row : getKnobTable())
+    {
+        auto& knob = Probe::knob (content, row.parameterId);
+        EXPECT_EQ (texts.at (&knob.caption), getHelpText (row.parameterId)) << row.parameterId;
+        EXPECT_EQ (texts.at (&knob.slider), getHelpText (row.parameterId)) << row.parameterId;
+    }
+}
+
 // The content registers every text under its controls and shows them while help is on.
 TEST (EditorHelp, ContentShowsTheTextUnderTheMouseOnlyWhileHelpIsOn)
 {
     QuorvellaAudioProcessor processor;
     QuorvellaEditorContent content (processor);
 
-    EXPECT_EQ (content.helpTexts.size(), 65u);
-    EXPECT_EQ (content.helpTexts.at (&content.presetBox), getHelpText ("presetBox"));
-    EXPECT_EQ (content.helpTexts.at (&content.outMeter), getHelpText ("outMeter"));
-    for (auto* knob : { &content.modFoldKnob, &content.fbFoldKnob, &content.toneKnob, &content.outTrimKnob })
-        EXPECT_EQ (content.helpTexts.at (&knob->slider), content.helpTexts.at (&knob->caption));
-    EXPECT_EQ (content.helpTexts.at (&content.fbFoldKnob.slider), getHelpText ("fbFold"));
-    EXPECT_EQ (content.helpTexts.count (&content.pitchLabel), 0u);
+    EXPECT_EQ (Probe::helpTexts (content).size(), 65u);
+    EXPECT_EQ (Probe::helpTexts (content).at (&Probe::presetBox (content)), getHelpText ("presetBox"));
+    EXPECT_EQ (Probe::helpTexts (content).at (&Probe::outMeter (content)), getHelpText ("outMeter"));
+    for (auto* knob : { &Probe::knob (content, "modFold"), &Probe::knob (content, "fbFold"), &Probe::knob (content, "tone"), &Probe::knob (content, "outTrim") })
+        EXPECT_EQ (Probe::helpTexts (content).at (&knob->slider), Probe::helpTexts (content).at (&knob->caption));
+    EXPECT_EQ (Probe::helpTexts (content).at (&Probe::knob (content, "fbFold").slider), getHelpText ("fbFold"));
+    EXPECT_EQ (Probe::helpTexts (content).count (&Probe::pitchLabel (content)), 0u);
 
     const auto clickHelp = [&]
     {
-        content.helpButton.triggerClick();
+        Probe::helpButton (content).triggerClick();
         statetest::pump (30);
     };
 
     // A knob's value box is a child of its slider.
     juce::Component* valueBox = nullptr;
-    for (auto* child : content.oscRatioKnob.slider.getChildren())
+    for (auto* child : Probe::knob (content, "oscRatio").slider.getChildren())
         valueBox = child;
     ASSERT_NE (valueBox, nullptr);
 
-    content.updateHoverHelp (valueBox, { 60, 320 });
-    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty()); // off: nothing, no layout
-    EXPECT_EQ (content.tipLayout.getNumLines(), 0);
+    Probe::updateHoverHelp (content, valueBox, { 60, 320 });
+    EXPECT_TRUE (Probe::tipOverlay (content).getTip().isEmpty()); // off: nothing, no layout
+    EXPECT_EQ (Probe::tipLayout (content).getNumLines(), 0);
 
     clickHelp();
-    ASSERT_TRUE (content.helpMode);
-    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty()); // on: nothing until the mouse moves
+    ASSERT_TRUE (Probe::helpMode (content));
+    EXPECT_TRUE (Probe::tipOverlay (content).getTip().isEmpty()); // on: nothing until the mouse moves
 
-    content.updateHoverHelp (valueBox, { 60, 320 });
-    EXPECT_EQ (content.currentHelpText, getHelpText ("oscRatio"));
-    EXPECT_EQ (content.tipOverlay.getTip().getPosition(), juce::Point<int> (76, 340));
+    Probe::updateHoverHelp (content, valueBox, { 60, 320 });
+    EXPECT_EQ (Probe::currentHelpText (content), getHelpText ("oscRatio"));
+    EXPECT_EQ (Probe::tipOverlay (content).getTip().getPosition(), juce::Point<int> (76, 340));
 
-    const auto stagesHeader = content.headerBounds[1];
-    content.updateHoverHelp (&content, stagesHeader.getCentre());
-    EXPECT_EQ (content.currentHelpText, "Click to collapse or expand the STAGES section.");
+    const auto stagesHeader = Probe::headerBounds (content)[1];
+    Probe::updateHoverHelp (content, &content, stagesHeader.getCentre());
+    EXPECT_EQ (Probe::currentHelpText (content), "Click to collapse or expand the STAGES section.");
 
-    content.updateHoverHelp (&content, { 20, content.sectionBodyTop[1] + 10 });
-    EXPECT_EQ (content.currentHelpText, getStageColumnHelpText (0));
+    Probe::updateHoverHelp (content, &content, { 20, Probe::sectionBodyTop (content)[1] + 10 });
+    EXPECT_EQ (Probe::currentHelpText (content), getStageColumnHelpText (0));
 
-    content.updateHoverHelp (nullptr, { 20, 20 }); // left a component
-    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty());
+    Probe::updateHoverHelp (content, nullptr, { 20, 20 }); // left a component
+    EXPECT_TRUE (Probe::tipOverlay (content).getTip().isEmpty());
 
-    content.updateHoverHelp (&content.divBox, { 150, 480 });
-    EXPECT_FALSE (content.tipOverlay.getTip().isEmpty());
+    Probe::updateHoverHelp (content, &Probe::divBox (content), { 150, 480 });
+    EXPECT_FALSE (Probe::tipOverlay (content).getTip().isEmpty());
     clickHelp(); // off while visible: hidden at once
-    EXPECT_FALSE (content.helpMode);
-    EXPECT_TRUE (content.tipOverlay.getTip().isEmpty());
-    EXPECT_EQ (content.currentHelpText, "");
+    EXPECT_FALSE (Probe::helpMode (content));
+    EXPECT_TRUE (Probe::tipOverlay (content).getTip().isEmpty());
+    EXPECT_EQ (Probe::currentHelpText (content), "");
 }

@@ -3,6 +3,7 @@
 
 #include "editor/QuorvellaEditorContent.h"
 
+#include "unit/EditorContentTestSupport.h"
 #include "unit/EditorTestSupport.h"
 #include "unit/StateTestSupport.h"
 #include "unit/X11TestSupport.h"
@@ -13,6 +14,7 @@
 
 using namespace statetest;
 using editortest::expectValuesNear;
+using editortest::Probe;
 
 namespace
 {
@@ -387,18 +389,18 @@ TEST_F (EditorPresets, ContentBoxLoadsTheChosenPresetAndDeleteButtonDeletesIt)
     writePreset ("Beta.xml", "<QuorvellaParams><PARAM id=\"drift\" value=\"0.75\"/></QuorvellaParams>");
 
     QuorvellaEditorContent content (processor);
-    ASSERT_EQ (content.presetBox.getNumItems(), 2);
-    EXPECT_EQ (content.presetBox.getSelectedId(), 0); // a new editor starts with nothing chosen
+    ASSERT_EQ (Probe::presetBox (content).getNumItems(), 2);
+    EXPECT_EQ (Probe::presetBox (content).getSelectedId(), 0); // a new editor starts with nothing chosen
 
-    content.presetBox.setSelectedId (2, juce::sendNotificationSync); // as a choice from the menu
+    Probe::presetBox (content).setSelectedId (2, juce::sendNotificationSync); // as a choice from the menu
     EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.75f);
     flush();
     EXPECT_EQ (processor.undoManager.getUndoDescription(), "Load Preset: Beta");
 
-    content.deleteButton.triggerClick();
+    Probe::deleteButton (content).triggerClick();
     pump (30);
     EXPECT_EQ (findPresetNames(), juce::StringArray { "Alpha" });
-    EXPECT_EQ (content.presetBox.getNumItems(), 1);
-    EXPECT_EQ (content.presetBox.getSelectedId(), 0);
+    EXPECT_EQ (Probe::presetBox (content).getNumItems(), 1);
+    EXPECT_EQ (Probe::presetBox (content).getSelectedId(), 0);
     EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.75f);
 }

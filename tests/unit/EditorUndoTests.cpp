@@ -12,6 +12,7 @@
 
 using namespace statetest;
 using editortest::expectValuesNear;
+using editortest::Probe;
 
 namespace
 {
@@ -167,8 +168,8 @@ TEST_F (EditorUndo, PressInsideTheContentBeginsATransaction)
     QuorvellaEditorContent content (processor);
     edit ("drift", 0.2f);
 
-    const auto header = content.headerBounds[0].getCentre();
-    content.undoGestureListener.mouseDown (editortest::pressAt (content, header));
+    const auto header = Probe::headerBounds (content)[0].getCentre();
+    Probe::undoGestureListener (content).mouseDown (editortest::pressAt (content, header));
     setParam (processor, "drift", 0.4f); // as host automation
     flush();
 
@@ -176,7 +177,7 @@ TEST_F (EditorUndo, PressInsideTheContentBeginsATransaction)
     EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.2f);
     EXPECT_TRUE (processor.canUndoEdit());
 
-    content.resetButton.triggerClick();
+    Probe::resetButton (content).triggerClick();
     pump (30);
     flush();
     EXPECT_EQ (processor.undoManager.getUndoDescription(), "Reset");

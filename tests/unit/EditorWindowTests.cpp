@@ -202,7 +202,7 @@ TEST_F (EditorWindow, OpenedAndClosedRepeatedlyOnTheDesktop)
         pump (80);
 
         EXPECT_EQ (first->getWidth(), 1000);
-        EXPECT_GT (first->getContent().inMeter.level, 0.0f);
+        EXPECT_GT (Probe::inMeter (first->getContent()).level, 0.0f);
 
         // Restore the STAGES section the click collapsed for the next round.
         first->getContent().mouseDown (pressAt (first->getContent(), { 20, 210 }));
