@@ -20,35 +20,55 @@ juce::String presetNameOf (const juce::File& file)
     return start < end ? path.substring (start, end) : path.substring (start);
 }
 
-// Keeps the save dialog from reaching a preset box that has gone: when the box (and so
-// the content holding it) is destroyed while the dialog is open, the dialog is dismissed
-// and its completion finds no box.
-struct PresetBoxWatch : public juce::ComponentListener
+// The open "Save Preset" dialog. It deletes itself when it completes, and at once when the
+// preset box (and so the content holding it) is destroyed first: it never waits for the
+// modal manager's asynchronous callback, which the framework drops at shutdown.
+class SavePresetDialog final : public juce::AlertWindow,
+                               private juce::ComponentListener
 {
-    PresetBoxWatch (juce::ComboBox& boxToWatch, juce::Component& dialogToDismiss)
-        : box (&boxToWatch), dialog (dialogToDismiss)
+public:
+    SavePresetDialog (juce::ComboBox& boxToFill, juce::AudioProcessorValueTreeState& stateToSave)
+        : juce::AlertWindow ("Save Preset", "Name:", juce::MessageBoxIconType::NoIcon, nullptr),
+          box (boxToFill),
+          apvts (stateToSave)
     {
-        box->addComponentListener (this);
+        addTextEditor ("name", {}, {}, false);
+        addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        box.addComponentListener (this);
     }
 
-    ~PresetBoxWatch() override { detach(); }
+    ~SavePresetDialog() override { box.removeComponentListener (this); }
 
-    void detach()
+    void open (juce::Component& content)
     {
-        if (box != nullptr)
-            box->removeComponentListener (this);
+        const juce::Component::SafePointer<SavePresetDialog> self (this);
 
-        box = nullptr;
+        enterModalState (true,
+                         juce::ModalCallbackFunction::create ([self] (int result)
+                         {
+                             if (auto* dialog = self.getComponent())
+                                 dialog->complete (result);
+                         }),
+                         false);
+
+        if (auto* field = getTextEditor ("name"))
+            field->onReturnKey = [this] { exitModalState (1); };
+
+        centreAroundComponent (&content, getWidth(), getHeight());
     }
 
-    void componentBeingDeleted (juce::Component&) override
+private:
+    void complete (int result)
     {
-        detach();
-        dialog.exitModalState (0);
+        const std::unique_ptr<SavePresetDialog> owned (this);
+        saveTypedPreset (box, apvts, result, getTextEditorContents ("name"));
     }
 
-    juce::ComboBox* box;
-    juce::Component& dialog;
+    void componentBeingDeleted (juce::Component&) override { delete this; }
+
+    juce::ComboBox& box;
+    juce::AudioProcessorValueTreeState& apvts;
 };
 } // namespace
 
@@ -59,13 +79,20 @@ juce::File getPresetDirectory()
         .getChildFile ("Presets");
 }
 
+bool isAllowedPresetName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
+}
+
 juce::File getPresetFile (const juce::String& name)
 {
-    // Names are used as typed, but a name such as "../x" or "a/b" must not reach a file
-    // outside the preset folder: such a name has no file.
-    const auto folder = getPresetDirectory();
-    const auto file = folder.getChildFile (name + ".xml");
-    return file.getParentDirectory() == folder ? file : juce::File();
+    // Appended to the folder's path, never resolved as a relative path: "~mine" is a file
+    // in the folder, not one in the home folder. A name holding a separator would reach
+    // another folder, so it has no file.
+    if (name.containsChar ('/') || name.containsChar (juce::File::getSeparatorChar()))
+        return {};
+
+    return juce::File (getPresetDirectory().getFullPathName() + juce::File::getSeparatorString() + name + ".xml");
 }
 
 juce::StringArray findPresetNames()
@@ -79,18 +106,18 @@ juce::StringArray findPresetNames()
     return names;
 }
 
-void savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name)
+bool savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name)
 {
     const auto file = getPresetFile (name);
 
     if (file == juce::File())
-        return;
+        return false;
 
     getPresetDirectory().createDirectory();
 
     // copyState flushes pending parameter values into the tree before copying it.
-    if (const auto xml = apvts.copyState().createXml())
-        xml->writeTo (file, {});
+    const auto xml = apvts.copyState().createXml();
+    return xml != nullptr && xml->writeTo (file, {});
 }
 
 void loadPresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name)
@@ -164,37 +191,14 @@ void saveTypedPreset (juce::ComboBox& presetBox, juce::AudioProcessorValueTreeSt
     if (result != 1 || name.isEmpty())
         return;
 
-    savePresetFile (apvts, name);
+    // A refused name, or one the file system refuses (too long, say), must not look saved.
+    const auto saved = isAllowedPresetName (name) && savePresetFile (apvts, name);
     fillPresetBox (presetBox);
-    presetBox.setText (name, juce::dontSendNotification);
+    presetBox.setText (saved ? name : "Not saved: " + name, juce::dontSendNotification);
 }
 
 void openSavePresetDialog (juce::Component& content, juce::ComboBox& presetBox,
                            juce::AudioProcessorValueTreeState& apvts)
 {
-    auto* dialog = new juce::AlertWindow ("Save Preset", "Name:", juce::MessageBoxIconType::NoIcon, nullptr);
-    dialog->addTextEditor ("name", {}, {}, false);
-    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    auto watch = std::make_shared<PresetBoxWatch> (presetBox, *dialog);
-
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([dialog, watch, &apvts] (int result)
-                             {
-                                 const std::unique_ptr<juce::AlertWindow> owned (dialog);
-                                 const auto typedName = dialog->getTextEditorContents ("name");
-
-                                 if (auto* box = watch->box)
-                                 {
-                                     watch->detach();
-                                     saveTypedPreset (*box, apvts, result, typedName);
-                                 }
-                             }),
-                             false);
-
-    if (auto* field = dialog->getTextEditor ("name"))
-        field->onReturnKey = [dialog] { dialog->exitModalState (1); };
-
-    dialog->centreAroundComponent (&content, dialog->getWidth(), dialog->getHeight());
+    (new SavePresetDialog (presetBox, apvts))->open (content);
 }

@@ -10,8 +10,13 @@ class QuorvellaAudioProcessor;
 
 juce::File getPresetDirectory();
 
-// The preset folder's file for name; no file (juce::File()) for a name that would lead
-// outside the folder, such as "../x".
+// Whether a typed name may be saved: not empty, not "." or "..", and free of '/' and '\\'
+// (a separator here or on another system). Anything else, "~mine" included, is a name.
+bool isAllowedPresetName (const juce::String& name);
+
+// The file name + ".xml" in the preset folder, built by appending to the folder's path
+// (never resolved: no "~", "." or ".." handling). A name holding a separator has no file
+// (juce::File()), so nothing outside the folder is ever read, written or deleted.
 juce::File getPresetFile (const juce::String& name);
 
 // Names of the *.xml files in the preset folder, without the last extension, in code
@@ -19,8 +24,9 @@ juce::File getPresetFile (const juce::String& name);
 juce::StringArray findPresetNames();
 
 // Writes the current parameter tree (flushed first) to the named preset, creating the
-// folder and replacing an existing file. Failures are ignored.
-void savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
+// folder and replacing an existing file. name must be trimmed and not empty. Returns
+// whether the file was written.
+bool savePresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::String& name);
 
 // Sets each parameter named in the preset, one change gesture per entry. A file the state
 // restore would refuse changes nothing; entries naming no parameter are skipped.
@@ -39,12 +45,15 @@ void loadChosenPreset (juce::ComboBox& presetBox, QuorvellaAudioProcessor& proce
 void deleteChosenPreset (juce::ComboBox& presetBox);
 
 // The save dialog's completion: with result 1 and a name that is not blank after trimming,
-// saves the preset, refills the box and shows the name (selected without loading).
+// saves the preset, refills the box and shows the name (selected without loading). A name
+// that isAllowedPresetName refuses, or that the file system refuses, writes nothing and
+// the box shows "Not saved: " and the name, with nothing selected.
 void saveTypedPreset (juce::ComboBox& presetBox, juce::AudioProcessorValueTreeState& apvts,
                       int result, const juce::String& typedName);
 
 // Opens the modal "Save Preset" dialog centred on content and returns at once; its
-// completion calls saveTypedPreset. If presetBox (and so the content) is destroyed while
-// the dialog is open, the dialog is dismissed and saves nothing.
+// completion calls saveTypedPreset and deletes the dialog. If presetBox (and so the
+// content) is destroyed while the dialog is open, the dialog is deleted at once and saves
+// nothing.
 void openSavePresetDialog (juce::Component& content, juce::ComboBox& presetBox,
                            juce::AudioProcessorValueTreeState& apvts);

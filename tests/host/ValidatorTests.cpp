@@ -4,6 +4,8 @@
 // non-finite output and lost state across the calls hosts actually make.
 #include "HostTestSupport.h"
 
+#include "common/AllocationCounting.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -933,6 +935,85 @@ TEST_F (Validator, ReportsLatencyPerChoiceAndRestartsTheComponentOnChange)
     }
 }
 
+//==============================================================================
+// Heap allocations inside process, the plug-in and JUCE 7.0.5's VST3 wrapper together.
+// Every call copies the input bus's channel map, a std::vector of one int per channel,
+// in ClientBufferMapperData::setUpInputChannels: 8 bytes for stereo. A block that changes
+// the reported latency also has the wrapper post its restart request from this thread,
+// and the message queue allocates 64 bytes when it was empty. Nothing else allocates:
+// not our processing, not the blocks that run the oversampling update without changing
+// the latency. (The README lists both framework allocations.)
+TEST_F (Validator, ProcessAllocatesOnlyTheWrappersChannelMapAndLatencyMessage)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+
+    auto instance = makeInstance();
+    ASSERT_TRUE (instance->isComplete());
+    const auto oversample = instance->paramId ("Oversample");
+    BusData in (2, 512), out (2, 512);
+    juce::Random random (7);
+
+    const auto processCounted = [&] (ParamChanges* changes)
+    {
+        in.fillNoise (random, 512);
+        AllocationCounter counter;
+        EXPECT_EQ (instance->process (&in, &out, 512, changes), kResultOk);
+        return counter.stop();
+    };
+
+    const auto expectChannelMapOnly = [] (const AllocationTally& tally, const std::string& where)
+    {
+        EXPECT_EQ (tally.count, 1) << where;
+        EXPECT_EQ (tally.bytes, 2 * sizeof (int)) << where;
+    };
+
+    const auto expectAtMostTheLatencyMessageMore = [] (const AllocationTally& tally, const std::string& where)
+    {
+        EXPECT_GE (tally.count, 1) << where;
+        EXPECT_LE (tally.count, 2) << where;
+        EXPECT_LE (tally.bytes, 2 * sizeof (int) + 64) << where;
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto where = "at " + std::to_string ((int) rate) + " Hz, ";
+
+        for (const auto activation : { 1, 2 })
+        {
+            ASSERT_EQ (instance->setup (rate, 512), kResultOk);
+            instance->start();
+
+            // The first block after activation runs the oversampling update; only at the
+            // first activation at a rate does the latency change.
+            const auto first = processCounted (nullptr);
+
+            if (activation == 1)
+                expectAtMostTheLatencyMessageMore (first, where + "first block");
+            else
+                expectChannelMapOnly (first, where + "first block after reactivation");
+
+            for (int block = 0; block < 8; ++block)
+                expectChannelMapOnly (processCounted (nullptr), where + "block " + std::to_string (block));
+
+            instance->stop();
+        }
+
+        ASSERT_EQ (instance->setup (rate, 512), kResultOk);
+        instance->start();
+        processCounted (nullptr);
+
+        for (const auto choice : oversampleChoices)
+        {
+            ParamChanges changes;
+            changes.add (oversample, 0, choice);
+            expectAtMostTheLatencyMessageMore (processCounted (&changes), where + "oversample " + std::to_string (choice));
+            expectChannelMapOnly (processCounted (nullptr), where + "block after the switch");
+        }
+
+        instance->stop();
+    }
+}
+
 TEST_F (Validator, TailIsATenthOfASecondAtTheHostRate)
 {
     const std::pair<double, uint32> cases[] = { { 44100.0, 4410u }, { 48000.0, 4800u }, { 96000.0, 9600u } };
@@ -949,3 +1030,4 @@ TEST_F (Validator, TailIsATenthOfASecondAtTheHostRate)
 }
 
 } // namespace
+

@@ -243,11 +243,11 @@ TEST_F (EditorPresets, SaveTrimsTheNameSelectsWithoutLoadingAndOverwrites)
     loadPresetFile (processor.apvts, "Bright");
     EXPECT_FLOAT_EQ (getParam (processor, "drift"), 0.6f);
 
-    // A name the file system refuses: nothing listed, the box shows the typed name.
+    // A refused name: nothing listed, and the box says it was not saved.
     saveTypedPreset (box, processor.apvts, 1, "no/such/folder/x");
     EXPECT_EQ (box.getNumItems(), 1);
     EXPECT_EQ (box.getSelectedId(), 0);
-    EXPECT_EQ (box.getText(), "no/such/folder/x");
+    EXPECT_EQ (box.getText(), "Not saved: no/such/folder/x");
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (loads, 0);
@@ -275,6 +275,105 @@ TEST_F (EditorPresets, NamesThatLeaveTheFolderReachNoFile)
 
     EXPECT_EQ (findPresetNames(), juce::StringArray { "Kept" });
     outside.deleteFile();
+}
+
+namespace
+{
+// Every file under the test's home folder but the settings folder, as paths relative to it.
+juce::StringArray filesUnderHome()
+{
+    const juce::File home (std::getenv ("HOME"));
+    juce::StringArray paths;
+
+    for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*"))
+        if (! file.isAChildOf (home.getChildFile (".config")))
+            paths.add (file.getRelativePathFrom (home));
+
+    paths.sort (false);
+    return paths;
+}
+} // namespace
+
+// A typed name is a file of that name in the preset folder unless it holds a separator or
+// is "." or ".."; "~" is an ordinary character. A name refused here or by the file system
+// (a file name has at most 255 bytes, and the framework first writes a temporary file
+// named name + "_temp" + up to 8 hex digits + ".xml", so 238 bytes is the longest that
+// saves) writes nothing anywhere, and the box says it was not saved.
+TEST_F (EditorPresets, TypedNamesAreFilesInTheFolderOrVisiblyNotSaved)
+{
+    const auto longest = juce::String::repeatedString ("n", 238);
+    const auto tooLong = juce::String::repeatedString ("n", 300);
+
+    const struct { juce::String name; bool saves; } cases[] {
+        { "~mine", true }, { "~", true }, { "a~b", true }, { ".hidden", true }, { "...", true },
+        { juce::String::fromUTF8 ("Gr\xc3\xbcn ~ 2"), true }, { longest, true },
+        { ".", false }, { "..", false }, { "a/b", false }, { "/x", false }, { "..\\x", false },
+        { "a\\b", false }, { "~/x", false }, { tooLong, false },
+    };
+
+    juce::ComboBox box;
+    float value = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.substring (0, 40));
+        EXPECT_EQ (isAllowedPresetName (c.name), c.saves || c.name == tooLong); // the file system refuses that one
+
+        value += 0.05f;
+        setParam (processor, "drift", value);
+        const auto before = filesUnderHome();
+        saveTypedPreset (box, processor.apvts, 1, c.name);
+        auto added = filesUnderHome();
+
+        for (const auto& path : before)
+            added.removeString (path);
+
+        if (! c.saves)
+        {
+            EXPECT_EQ (added.joinIntoString ("|"), "");
+            EXPECT_FALSE (findPresetNames().contains (c.name));
+            EXPECT_EQ (box.getSelectedId(), 0);
+            EXPECT_EQ (box.getText(), "Not saved: " + c.name);
+            continue;
+        }
+
+        const juce::File file (getPresetDirectory().getFullPathName() + "/" + c.name + ".xml");
+        EXPECT_EQ (getPresetFile (c.name), file);
+        EXPECT_EQ (added.joinIntoString ("|"), file.getRelativePathFrom (juce::File (std::getenv ("HOME"))));
+        EXPECT_GT (box.getSelectedId(), 0);
+        EXPECT_EQ (box.getText(), c.name);
+
+        setParam (processor, "drift", 0.0f);
+        loadChosenPreset (box, processor);
+        EXPECT_FLOAT_EQ (getParam (processor, "drift"), value);
+
+        deleteChosenPreset (box);
+        EXPECT_FALSE (file.exists());
+        EXPECT_FALSE (findPresetNames().contains (c.name));
+    }
+}
+
+// Files put in the folder by hand whose names begin with "~" or hold a backslash (an
+// ordinary character here) are listed, load and delete like any other.
+TEST_F (EditorPresets, HandPlacedFilesWithTildeOrBackslashLoadAndDelete)
+{
+    ASSERT_TRUE (getPresetDirectory().createDirectory());
+    const auto folder = getPresetDirectory().getFullPathName() + "/";
+    ASSERT_TRUE (juce::File (folder + "~hand.xml").replaceWithText ("<QuorvellaParams><PARAM id=\"drift\" value=\"0.25\"/></QuorvellaParams>"));
+    ASSERT_TRUE (juce::File (folder + "a\\b.xml").replaceWithText ("<QuorvellaParams><PARAM id=\"drift\" value=\"0.5\"/></QuorvellaParams>"));
+    juce::ComboBox box;
+    fillPresetBox (box);
+    ASSERT_EQ (findPresetNames().joinIntoString ("|"), "a\\b|~hand");
+
+    for (const auto& [id, drift] : { std::pair<int, float> { 2, 0.25f }, { 1, 0.5f } })
+    {
+        box.setSelectedId (id, juce::dontSendNotification);
+        loadChosenPreset (box, processor);
+        EXPECT_FLOAT_EQ (getParam (processor, "drift"), drift);
+        deleteChosenPreset (box);
+    }
+
+    EXPECT_TRUE (findPresetNames().isEmpty());
 }
 
 TEST_F (EditorPresets, DeleteRemovesTheSelectedFileOnly)
@@ -378,8 +477,57 @@ TEST_F (EditorPresets, SaveDialogSavesTheTrimmedNameAndLetsGoOfAClosedEditor)
     runDialog ("Never", [] (juce::AlertWindow& d) { d.exitModalState (0); }); // Cancel or Escape
     EXPECT_FALSE (getPresetFile ("Never").exists());
 
-    // The editor closes with the dialog open: the dialog goes and saves nothing.
-    runDialog ("Orphan", [&] (juce::AlertWindow&) { box.reset(); });
+    // The editor closes with the dialog open: the dialog goes at once and saves nothing.
+    runDialog ("Orphan", [&] (juce::AlertWindow& d)
+    {
+        juce::Component::SafePointer<juce::Component> alive (&d);
+        box.reset();
+        EXPECT_EQ (alive, nullptr);
+    });
+    EXPECT_FALSE (getPresetFile ("Orphan").exists());
+}
+
+namespace
+{
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+// The host closes the window and removes the instance while the save dialog is open, and
+// no message loop turns afterwards (as when the module is unloaded next): the dialog goes
+// with the editor, not through a callback the framework would drop at shutdown.
+TEST_F (EditorPresets, SaveDialogIsDeletedWithTheEditorBeforeTheProcessorGoes)
+{
+    auto owner = std::make_unique<QuorvellaAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (owner->createEditor());
+    auto* save = findButton (*editor, "SAVE");
+    ASSERT_NE (save, nullptr);
+    ASSERT_TRUE (save->onClick != nullptr);
+    save->onClick();
+
+    juce::Component::SafePointer<juce::AlertWindow> dialog (
+        dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Orphan");
+
+    editor.reset();
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    owner.reset();
+
+    // Nothing is pumped here: run alone, a dialog left to the modal manager's callback
+    // would still exist at exit, where the leak checkers report it.
     EXPECT_FALSE (getPresetFile ("Orphan").exists());
 }
 

@@ -1,118 +1,17 @@
-// Counts heap allocations made by the calling thread while a test asks for it. Both the
-// C++ allocation operators and the C allocator (which juce::HeapBlock uses) are replaced
-// in this test program; outside a counting window they only forward to the C library.
-// Sanitizer builds bring allocators of their own, which these replacements would bypass
-// (the program dies at start-up), so there the counting tests are skipped.
+// The audio thread allocates nothing: heap allocations made inside processBlock, counted
+// through the C++ operators and the C allocator alike (tests/common/AllocationCounting).
 #include "EngineTestSupport.h"
+
+#include "common/AllocationCounting.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <array>
 #include <cfloat>
 #include <cstdlib>
+#include <functional>
 #include <new>
-
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define QUORVELLA_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-  #define QUORVELLA_COUNT_ALLOCATIONS 0
- #endif
-#endif
-
-#ifndef QUORVELLA_COUNT_ALLOCATIONS
- #define QUORVELLA_COUNT_ALLOCATIONS 1
-#endif
-
-#if QUORVELLA_COUNT_ALLOCATIONS
- #define SKIP_WITHOUT_ALLOCATION_COUNTING()
-#else
- #define SKIP_WITHOUT_ALLOCATION_COUNTING() GTEST_SKIP() << "allocation counting is off in sanitizer builds"
-#endif
-
-namespace
-{
-std::atomic<bool> anyThreadCounting { false }; // keeps thread-local access out of start-up
-thread_local bool thisThreadCounting = false;
-thread_local long allocationCount = 0;
-
-// Counts the allocations of the calling thread during its lifetime.
-struct AllocationCounter
-{
-    AllocationCounter()
-    {
-        allocationCount = 0;
-        thisThreadCounting = true;
-        anyThreadCounting = true;
-    }
-
-    ~AllocationCounter() { stop(); }
-
-    long stop()
-    {
-        thisThreadCounting = false;
-        anyThreadCounting = false;
-        return allocationCount;
-    }
-};
-} // namespace
-
-#if QUORVELLA_COUNT_ALLOCATIONS
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-void noteAllocation()
-{
-    if (anyThreadCounting.load (std::memory_order_relaxed) && thisThreadCounting)
-        ++allocationCount;
-}
-
-void* allocate (size_t size)
-{
-    noteAllocation();
-
-    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-extern "C" void free (void* p) { __libc_free (p); }
-
-void* operator new (size_t size) { return allocate (size); }
-void* operator new[] (size_t size) { return allocate (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
-#endif
+#include <utility>
 
 namespace
 {
@@ -134,22 +33,53 @@ void fillBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int bl
 }
 } // namespace
 
-TEST (RealtimeSafety, CounterSeesBothAllocators)
+// Each way to the heap is counted once, with its size.
+TEST (RealtimeSafety, CounterSeesEveryAllocator)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTING();
 
-    long count = 0;
+    struct alignas (64) Aligned { float x[16]; };
+
+    // Keeps the compiler from dropping an allocation whose memory is never used.
+    const auto keep = [] (auto* p) { asm volatile ("" : : "r" (p) : "memory"); return p; };
+
+    const std::pair<const char*, std::function<void()>> ways[] {
+        { "new", [&] { delete keep (new std::array<int, 3>()); } },
+        { "new[]", [&] { delete[] keep (new int[3]); } },
+        { "aligned new", [&] { delete keep (new Aligned()); } },
+        { "malloc", [&] { std::free (keep (std::malloc (12))); } },
+        { "calloc", [&] { std::free (keep (std::calloc (3, 4))); } },
+        { "realloc", [&] { std::free (keep (std::realloc (nullptr, 12))); } },
+        { "HeapBlock", [&] { juce::HeapBlock<float> block (3); keep (block.get()); } },
+    };
+
+    for (const auto& [name, allocateOnce] : ways)
     {
         AllocationCounter counter;
-        auto* p = new int (3);
-        delete p;
-        juce::HeapBlock<float> block (100);
-        count = counter.stop();
+        allocateOnce();
+        const auto tally = counter.stop();
+        EXPECT_EQ (tally.count, 1) << name;
+        EXPECT_GE (tally.bytes, 12u) << name;
     }
-    EXPECT_GE (count, 2);
 }
 
-TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
+namespace
+{
+// A rig set up to exercise the whole engine: synced oscillator, high feedback.
+void setBusySettings (EngineRig& rig, int oversample, int pitchMode)
+{
+    rig.set ("oversample", (float) oversample);
+    rig.set ("pitchMode", (float) pitchMode);
+    rig.set ("oscSync", 1.0f);
+    rig.set ("carrier", 0.8f);
+    rig.set ("fbAmount", 0.9f);
+}
+} // namespace
+
+// Every block from the first after a preparation on: twenty blocks, in which the pitch
+// tracker fills its ring and analyses, some shorter than prepared, and one that switches
+// "oversample".
+TEST (RealtimeSafety, ProcessBlockAllocatesNothingFromTheFirstBlockOn)
 {
     SKIP_WITHOUT_ALLOCATION_COUNTING();
 
@@ -158,40 +88,81 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
         {
             SCOPED_TRACE (testing::Message() << "oversample " << oversample << ", pitch mode " << pitchMode);
             EngineRig rig;
-            rig.set ("oversample", (float) oversample);
-            rig.set ("pitchMode", (float) pitchMode);
-            rig.set ("oscSync", 1.0f);
-            rig.set ("carrier", 0.8f);
-            rig.set ("fbAmount", 0.9f);
+            setBusySettings (rig, oversample, pitchMode);
             rig.prepare (48000.0, 256);
 
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
             midi.ensureSize (256);
-            fillBlock (buffer, midi, 0);
-            rig.process (buffer, midi);
-
-            // Twenty blocks: the pitch tracker fills its ring and analyses inside them;
-            // shorter blocks than prepared are legal too.
             long total = 0;
 
-            for (int b = 1; b <= 20; ++b)
+            for (int b = 0; b < 20; ++b)
             {
-                const auto n = b % 5 == 0 ? 37 : 256;
+                const auto n = b % 5 == 4 ? 37 : 256;
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
                 fillBlock (block, midi, b);
 
                 if (b == 10)
-                    rig.set ("oversample", (float) ((oversample + 1) % 3)); // a switch costs nothing either
+                    rig.set ("oversample", (float) ((oversample + 1) % 3));
 
                 AllocationCounter counter;
                 rig.process (block, midi);
-                total += counter.stop();
+                total += counter.stop().count;
             }
 
             EXPECT_EQ (total, 0);
             EXPECT_GT (rig.probe.pitchDetector().filled, 0) << "the tracker was fed";
         }
+}
+
+// The blocks that run the oversampling update and report the latency: the first after a
+// preparation (at three rates, and again after a second preparation), and the first
+// after each change of "oversample". They allocate nothing in our code. (Hosted, the
+// framework then calls its listeners from this thread; JUCE 7.0.5's VST3 wrapper posts a
+// message there, which can allocate: the README lists it.)
+TEST (RealtimeSafety, BlocksThatUpdateOversamplingAndReportLatencyAllocateNothing)
+{
+    SKIP_WITHOUT_ALLOCATION_COUNTING();
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        EngineRig rig;
+        setBusySettings (rig, 2, 0);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+
+        const auto countBlock = [&] (int blockIndex)
+        {
+            fillBlock (buffer, midi, blockIndex);
+            AllocationCounter counter;
+            rig.process (buffer, midi);
+            return counter.stop().count;
+        };
+
+        for (const auto preparation : { 1, 2 })
+        {
+            rig.prepare (rate, 512);
+            ASSERT_EQ (rig.probe.lastOversampleIndex(), -1);
+            EXPECT_EQ (countBlock (preparation), 0) << "first block after preparation " << preparation;
+            EXPECT_EQ (rig.probe.lastOversampleIndex(), 2) << "the update ran";
+        }
+
+        const auto before = rig.proc->getLatencySamples();
+
+        for (const auto oversample : { 0, 1, 2 })
+        {
+            rig.set ("oversample", (float) oversample);
+            EXPECT_EQ (countBlock (10 + oversample), 0) << "first block at oversample " << oversample;
+            EXPECT_EQ (rig.probe.lastOversampleIndex(), oversample);
+
+            if (oversample == 0)
+            {
+                EXPECT_NE (rig.proc->getLatencySamples(), before) << "a latency change was reported";
+            }
+        }
+    }
 }
 
 TEST (RealtimeSafety, OnlyALongerBlockAtOffGrowsTheBuffers)
@@ -211,12 +182,12 @@ TEST (RealtimeSafety, OnlyALongerBlockAtOffGrowsTheBuffers)
     {
         AllocationCounter counter;
         rig.process (buffer);
-        grown = counter.stop();
+        grown = counter.stop().count;
     }
     {
         AllocationCounter counter;
         rig.process (buffer);
-        again = counter.stop();
+        again = counter.stop().count;
     }
 
     EXPECT_GT (grown, 0) << "the per-block envelope and dry buffers grow once";
