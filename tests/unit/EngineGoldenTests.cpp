@@ -1,6 +1,8 @@
 // Whole renders through the processor, compared bit for bit with recorded ones: the
 // output samples, the five published values after every block and the scope ring.
-// They pin the engine's results while its inner workings change for speed.
+// They pin the engine's results while its inner workings change for speed. Most cases
+// keep the modulation index above 0 (with the default envelope-to-index a loud input
+// closes it), so that the modulation folder, and the feedback it hears, reach the output.
 //
 // The references hold for this platform's maths library (sinf, cosf, tanhf and expf
 // of Debian 12's glibc on x86-64). After a deliberate change of the engine's sound,
@@ -64,7 +66,8 @@ const std::vector<GoldenCase>& goldenCases()
         { "defaults, stereo, 4X, 96 kHz", 96000.0, 2, 64, { 64, 13 }, atStart ({ { "oversample", 2 } }) },
         { "defaults, mono, 4X, 44.1 kHz", 44100.0, 1, 512, { 480, 17, 333 }, atStart ({ { "oversample", 2 } }) },
         { "feedback on and off mid-stream, stereo, 4X", 48000.0, 2, 256, { 256, 97 },
-          atStart ({ { "oversample", 2 }, { "fbFold", 0.6f }, { "fbTone", 3000 }, { "srcInput", 0.3f } })
+          atStart ({ { "oversample", 2 }, { "fbFold", 0.6f }, { "fbTone", 3000 }, { "srcInput", 0.3f },
+                     { "envToIndex", 0.2f }, { "pmIndex", 0.6f } })
               + std::vector<ParameterChange> { { 6, "fbAmount", 0.7f }, { 14, "fbAmount", 0.0f },
                                                { 24, "fbAmount", 0.3f }, { 27, "fbAmount", 0.0f },
                                                { 40, "fbAmount", 1.0f } } },
@@ -74,7 +77,7 @@ const std::vector<GoldenCase>& goldenCases()
                                                { 60, "carrier", 1.0f }, { 75, "carrier", 0.0f } } },
         { "pure triangle and sine folds, stereo, OFF", 48000.0, 2, 512, { 300, 512 },
           atStart ({ { "oversample", 0 }, { "shape", 0.0f }, { "folds", 0.7f }, { "symmetry", 0.3f },
-                     { "srcInput", 0.5f } })
+                     { "srcInput", 0.5f }, { "envToIndex", 0.0f } })
               + std::vector<ParameterChange> { { 10, "shape", 1.0f }, { 20, "shape", 0.0f },
                                                { 25, "folds", 0.0f }, { 30, "shape", 0.5f } } },
         { "heavy with drift, stereo, 4X", 48000.0, 2, 512, { 512, 200 },
@@ -91,16 +94,17 @@ const std::vector<GoldenCase>& goldenCases()
                      { "glide", 120 }, { "tone", 900 }, { "oscRatio", 0 }, { "oscFine", -37 } })
               + std::vector<ParameterChange> { { 20, "freeHz", 55 }, { 40, "oscWave", 1 } } },
         { "oversampling switched mid-stream, stereo", 48000.0, 2, 256, { 256, 128 },
-          atStart ({ { "oversample", 0 }, { "fbAmount", 0.5f }, { "carrier", 0.7f } })
+          atStart ({ { "oversample", 0 }, { "fbAmount", 0.5f }, { "carrier", 0.7f }, { "envToIndex", 0.0f } })
               + std::vector<ParameterChange> { { 10, "oversample", 2 }, { 25, "oversample", 1 },
                                                { 40, "oversample", 0 }, { 50, "oversample", 2 } } },
         { "blocks longer than announced, feedback toggled, stereo, 2X", 48000.0, 2, 128, { 300, 128, 1000 },
-          atStart ({ { "oversample", 1 }, { "fbAmount", 0.0f }, { "shape", 0.0f } })
+          atStart ({ { "oversample", 1 }, { "fbAmount", 0.0f }, { "shape", 0.0f }, { "envToIndex", 0.5f },
+                     { "pmIndex", 0.5f } })
               + std::vector<ParameterChange> { { 4, "fbAmount", 0.8f }, { 8, "fbAmount", 0.0f },
                                                { 9, "shape", 0.6f }, { 13, "shape", 0.0f } } },
         { "trims, mix extremes and envelope times, stereo, OFF", 48000.0, 2, 512, { 512, 64 },
           atStart ({ { "oversample", 0 }, { "srcInput", 1.0f }, { "modFold", 1.0f }, { "envAtk", 0.1f },
-                     { "envRel", 1000 } })
+                     { "envRel", 1000 }, { "envToIndex", 0.4f } })
               + std::vector<ParameterChange> { { 5, "inTrim", 12 }, { 10, "dryWet", 0.0f }, { 15, "dryWet", 1.0f },
                                                { 20, "outTrim", -24 }, { 25, "inTrim", -24 },
                                                { 30, "masterBypass", 1 }, { 33, "masterBypass", 0 } } },
