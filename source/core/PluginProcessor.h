@@ -128,6 +128,9 @@ private:
 
     void runFoldingChain (const juce::dsp::AudioBlock<float>& block, int numCh,
                           const ChainSettings& settings, int envOffset, int hostSamples);
+    bool anyChainSmootherRamping() const;
+    ChainSmootherValues chainSmootherTargets() const;
+    ChainSmootherValues nextChainSmootherValues();
 
     friend struct QuorvellaProcessorProbe; // tests read the engine state through this
 

@@ -331,6 +331,15 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
     f.toneCoef = settings.toneCoef;
     f.fbToneCoef = settings.fbToneCoef;
 
+    // A smoother that is not ramping returns its target on every step, so while none
+    // ramps the values are taken once; a ramp advances every smoother per sample.
+    const auto ramping = anyChainSmootherRamping();
+    auto values = chainSmootherTargets();
+
+    // Targets change only between blocks (or slices), so these hold for every sample here.
+    const auto feedbackSilent = ! smoothFbAmount.isSmoothing() && smoothFbAmount.getTargetValue() == 0.0f;
+    f.foldSine = smoothShape.isSmoothing() || smoothShape.getTargetValue() != 0.0f;
+
     for (int j = 0; j < numSamples; ++j)
     {
         glidedHz = onePole (settings.basePitch, glidedHz, settings.glideCoef);
@@ -352,26 +361,40 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
         const auto cph = (float) carrierPhase;
         const auto e = env[std::min (j >> settings.stages, hostSamples - 1)];
 
-        f.srcOsc = smoothSrcOsc.getNextValue();
-        f.srcInput = smoothSrcInput.getNextValue();
-        f.fbAmt = smoothFbAmount.getNextValue();
-        f.modDrive = smoothModFold.getNextValue() * 15.0f + 1.0f;
-        const auto pmIndex = smoothPmIndex.getNextValue();
-        f.idx = std::clamp (smoothEnvToIndex.getNextValue() * e + pmIndex, 0.0f, 1.0f);
-        f.carrier = smoothCarrier.getNextValue();
-        f.stereo = smoothStereo.getNextValue();
-        const auto envToFold = smoothEnvToFold.getNextValue();
-        f.foldDrive = std::clamp (envToFold * e + smoothFolds.getNextValue(), 0.0f, 1.0f) * 15.0f + 1.0f;
-        f.shape = smoothShape.getNextValue();
-        f.symmetry = smoothSymmetry.getNextValue();
-        f.fbDrive = smoothFbFold.getNextValue() * 15.0f + 1.0f;
+        if (ramping)
+            values = nextChainSmootherValues();
+
+        f.srcOsc = values.srcOsc;
+        f.srcInput = values.srcInput;
+        f.fbAmt = values.fbAmount;
+        f.modDrive = values.modFold * 15.0f + 1.0f;
+        f.idx = std::clamp (values.envToIndex * e + values.pmIndex, 0.0f, 1.0f);
+        f.carrier = values.carrier;
+        f.stereo = values.stereo;
+        f.foldDrive = std::clamp (values.envToFold * e + values.folds, 0.0f, 1.0f) * 15.0f + 1.0f;
+        f.shape = values.shape;
+        f.symmetry = values.symmetry;
+        f.fbDrive = values.fbFold * 15.0f + 1.0f;
 
         f.carrierLevel = std::min (e * 1.2f, 1.0f);
         f.carrierArg0 = cph * twoPi;
         f.idx4Pi = f.idx * fourPi;
 
-        for (int c = 0; c < numCh; ++c)
-            samples[c][j] = processChainChannel (channels[(size_t) c], samples[c][j], c, f);
+        // The last sample saturates whatever the amount: the next block may hear it.
+        f.saturateFeedback = ! feedbackSilent || j == numSamples - 1;
+
+        if (numCh > 1)
+        {
+            ChannelState* const states[2] = { &channels[0], &channels[1] };
+            float x[2] = { samples[0][j], samples[1][j] };
+            processChainLanes<2> (states, x, 0, f);
+            samples[0][j] = x[0];
+            samples[1][j] = x[1];
+        }
+        else
+        {
+            samples[0][j] = processChainChannel (channels[0], samples[0][j], 0, f);
+        }
 
         // One scope value per host-rate sample: the first oversampled sample of each.
         if ((j & (settings.factor - 1)) == 0)
@@ -381,4 +404,39 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
             scopeWritePos.store (pos + 1, std::memory_order_relaxed);
         }
     }
+
+    if (! f.foldSine)
+        for (int c = 0; c < numCh; ++c)
+            catchUpSineFold (channels[(size_t) c]);
+}
+
+bool QuorvellaAudioProcessor::anyChainSmootherRamping() const
+{
+    for (const auto* smoother : { &smoothSrcOsc, &smoothSrcInput, &smoothFbAmount, &smoothModFold,
+                                  &smoothPmIndex, &smoothEnvToIndex, &smoothCarrier, &smoothStereo,
+                                  &smoothFolds, &smoothEnvToFold, &smoothShape, &smoothSymmetry,
+                                  &smoothFbFold })
+        if (smoother->isSmoothing())
+            return true;
+
+    return false;
+}
+
+ChainSmootherValues QuorvellaAudioProcessor::chainSmootherTargets() const
+{
+    return { smoothSrcOsc.getTargetValue(), smoothSrcInput.getTargetValue(), smoothFbAmount.getTargetValue(),
+             smoothModFold.getTargetValue(), smoothPmIndex.getTargetValue(), smoothEnvToIndex.getTargetValue(),
+             smoothCarrier.getTargetValue(), smoothStereo.getTargetValue(), smoothEnvToFold.getTargetValue(),
+             smoothFolds.getTargetValue(), smoothShape.getTargetValue(), smoothSymmetry.getTargetValue(),
+             smoothFbFold.getTargetValue() };
+}
+
+ChainSmootherValues QuorvellaAudioProcessor::nextChainSmootherValues()
+{
+    // Braced initialisation runs in order: each smoother steps once.
+    return { smoothSrcOsc.getNextValue(), smoothSrcInput.getNextValue(), smoothFbAmount.getNextValue(),
+             smoothModFold.getNextValue(), smoothPmIndex.getNextValue(), smoothEnvToIndex.getNextValue(),
+             smoothCarrier.getNextValue(), smoothStereo.getNextValue(), smoothEnvToFold.getNextValue(),
+             smoothFolds.getNextValue(), smoothShape.getNextValue(), smoothSymmetry.getNextValue(),
+             smoothFbFold.getNextValue() };
 }
