@@ -16,6 +16,19 @@ std::unique_ptr<Oversampler> makeOversampler (int numChannels, size_t exponent)
 }
 
 float load (const std::atomic<float>* value) { return value->load(); }
+
+// Equal-power dry and wet gains of a mix, and k, which sets how far the dry part ducks.
+struct MixGains
+{
+    float dry, wet, k;
+};
+
+MixGains equalPowerGains (float mix)
+{
+    const auto gd = std::cos (mix * halfPi);
+    const auto gw = std::sin (mix * halfPi);
+    return { gd, gw, (gd * 2.0f) * gw };
+}
 } // namespace
 
 void QuorvellaAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -283,9 +296,18 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     // Output loop: latency-aligned dry path, equal-power mix with ducking, output trim.
     auto outputPeak = 0.0f;
 
+    // The same for every sample: set once, read with the delay left as it is (-1).
+    dryDelay.setDelay (dryDelaySamples);
+
+    // While the mix is not ramping its gains are the same for every sample.
+    const auto mixRamping = smoothDryWet.isSmoothing();
+    auto gains = equalPowerGains (smoothDryWet.getTargetValue());
+
     for (int i = 0; i < n; ++i)
     {
-        const auto mix = smoothDryWet.getNextValue();
+        if (mixRamping)
+            gains = equalPowerGains (smoothDryWet.getNextValue());
+
         const auto og = smoothOutGain.getNextValue();
 
         auto wetPeak = 0.0f;
@@ -295,16 +317,13 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
         outFollower = peakFollow (wetPeak, outFollower, outAttackCoef, outReleaseCoef);
 
-        const auto gd = std::cos (mix * halfPi);
-        const auto gw = std::sin (mix * halfPi);
-        const auto k = (gd * 2.0f) * gw;
-        const auto duck = 1.0f - ((k * 0.8f) * k) * std::min (outFollower * 1.5f, 1.0f);
+        const auto duck = 1.0f - ((gains.k * 0.8f) * gains.k) * std::min (outFollower * 1.5f, 1.0f);
 
         for (int c = 0; c < numCh; ++c)
         {
             dryDelay.pushSample (c, dry[c][i]);
-            const auto d = dryDelay.popSample (c, dryDelaySamples);
-            const auto out = ((d * gd) * duck + gw * io[c][i]) * og;
+            const auto d = dryDelay.popSample (c);
+            const auto out = ((d * gains.dry) * duck + gains.wet * io[c][i]) * og;
             io[c][i] = out;
             outputPeak = std::max (outputPeak, std::abs (out));
         }
