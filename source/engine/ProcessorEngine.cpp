@@ -131,14 +131,7 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (n == 0 || numCh == 0)
         return;
 
-    // The MIDI pitch follows the last note-on, bypassed or not.
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
-            midiHz = midiNoteToHz (message.getNoteNumber());
-    }
+    followMidiNotes (midi);
 
     const auto& p = engineParams;
 
@@ -155,20 +148,51 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (oversampleIndex != lastOversampleIndex)
         updateOversampling (oversampleIndex);
 
-    const auto factor = oversamplingFactor (oversampleIndex);
-    const auto stages = oversamplingStages (oversampleIndex);
-
     if (envPerSample.size() < (size_t) n)
     {
         envPerSample.resize ((size_t) n, 0.0f);
         dryBuffer.setSize (numChannels, n, false, false, true);
     }
 
+    // The road of one block: parameters and drift, input stage at the host rate, the
+    // oversampled chain, output stage.
+    setHostRateTargets();
+    advanceDrift (n);
+    setOversampledTargets();
+    const auto chain = makeChainSettings (oversampleIndex);
+
+    auto* const* io = buffer.getArrayOfWritePointers();
+    runInputStage (io, n, numCh);
+    runOversampledChain (io, n, numCh, chain);
+    runOutputStage (io, n, numCh);
+
+    for (int c = numCh; c < numBufferChannels; ++c)
+        buffer.clear (c, 0, n);
+}
+
+void QuorvellaAudioProcessor::followMidiNotes (const juce::MidiBuffer& midi)
+{
+    // The MIDI pitch follows the last note-on, bypassed or not.
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+            midiHz = midiNoteToHz (message.getNoteNumber());
+    }
+}
+
+void QuorvellaAudioProcessor::setHostRateTargets()
+{
+    const auto& p = engineParams;
     smoothInGain.setTargetValue (juce::Decibels::decibelsToGain (load (p.inTrim)));
     smoothOutGain.setTargetValue (juce::Decibels::decibelsToGain (load (p.outTrim)));
     smoothDryWet.setTargetValue (load (p.dryWet));
     envelope.setAttackRelease (load (p.envAtk), load (p.envRel));
+}
 
+void QuorvellaAudioProcessor::advanceDrift (int n)
+{
     // Slow random drift of symmetry and feedback; runs whatever the amount.
     driftPhase += ((double) n / sampleRate) * driftRateHz;
 
@@ -182,7 +206,11 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     driftA += (driftTargetA - driftA) * 0.05f;
     driftB += (driftTargetB - driftB) * 0.05f;
+}
 
+void QuorvellaAudioProcessor::setOversampledTargets()
+{
+    const auto& p = engineParams;
     const auto drift = load (p.drift);
     smoothSrcOsc.setTargetValue (load (p.srcOsc));
     smoothSrcInput.setTargetValue (load (p.srcInput));
@@ -196,15 +224,18 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     smoothShape.setTargetValue (load (p.shape));
     smoothSymmetry.setTargetValue (drift * 0.2f * driftB + load (p.symmetry) * 0.8f);
     smoothFbFold.setTargetValue (load (p.fbFold));
-    {
-        const auto f = load (p.fbAmount);
-        const auto m = std::clamp (drift * 0.3f * driftA + 1.0f, 0.0f, 1.3f);
-        smoothFbAmount.setTargetValue (std::clamp (f * f * m, 0.0f, 1.0f));
-    }
 
+    const auto f = load (p.fbAmount);
+    const auto m = std::clamp (drift * 0.3f * driftA + 1.0f, 0.0f, 1.3f);
+    smoothFbAmount.setTargetValue (std::clamp (f * f * m, 0.0f, 1.0f));
+}
+
+ChainSettings QuorvellaAudioProcessor::makeChainSettings (int oversampleIndex)
+{
+    const auto& p = engineParams;
     ChainSettings chain;
-    chain.factor = factor;
-    chain.stages = stages;
+    chain.factor = oversamplingFactor (oversampleIndex);
+    chain.stages = oversamplingStages (oversampleIndex);
     chain.waveform = (int) load (p.oscWave);
     chain.delay0 = (float) osRate * 0.004f;
     chain.invRate = (float) (1.0 / osRate);
@@ -236,8 +267,12 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         chain.syncRate = tempoSyncRate (bpm, (int) load (p.oscDiv));
     }
 
-    // Input loop at the host rate: trim, dry copy, pitch tracker, envelope.
-    auto* const* io = buffer.getArrayOfWritePointers();
+    return chain;
+}
+
+void QuorvellaAudioProcessor::runInputStage (float* const* io, int n, int numCh)
+{
+    // Trim, dry copy, pitch tracker and envelope, at the host rate.
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     auto inputPeak = 0.0f;
 
@@ -268,11 +303,14 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     admitToHistory (pitchHistory, historyPos, pitchDetector);
 
     pitchConfidence = pitchDetector.confidence;
+}
 
+void QuorvellaAudioProcessor::runOversampledChain (float* const* io, int n, int numCh, const ChainSettings& chain)
+{
     // Only the processed channels go through the oversamplers, which hold numChannels.
     juce::dsp::AudioBlock<float> block (io, (size_t) numCh, (size_t) n);
 
-    if (factor == 1)
+    if (chain.factor == 1)
     {
         runFoldingChain (block, numCh, chain, 0, n);
     }
@@ -280,7 +318,7 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     {
         // A host may pass more samples than it announced; the oversamplers' buffers only
         // hold the announced count, so such a block runs through them in slices.
-        auto& oversampler = factor == 4 ? *os4x : *os2x;
+        auto& oversampler = chain.factor == 4 ? *os4x : *os2x;
 
         for (int start = 0; start < n; start += oversamplerBlockSize)
         {
@@ -292,8 +330,12 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     pitchHz = glidedHz;
+}
 
-    // Output loop: latency-aligned dry path, equal-power mix with ducking, output trim.
+void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh)
+{
+    // Latency-aligned dry path, equal-power mix with ducking, output trim.
+    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
     auto outputPeak = 0.0f;
 
     // The same for every sample: set once, read with the delay left as it is (-1).
@@ -330,9 +372,6 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     outputLevel = outputPeak;
-
-    for (int c = numCh; c < numBufferChannels; ++c)
-        buffer.clear (c, 0, n);
 }
 
 void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float>& block, int numCh,
