@@ -3,6 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Folding curves, their anti-aliased forms and the small filters the engine shares.
 // Single precision throughout, as the engine's sample loops are.
 
@@ -106,19 +110,33 @@ inline float sineFoldIntegral (float u)
 {
     return -std::cos (u * halfPi) / halfPi;
 }
+
+// below where t < limit, otherwise above, chosen without a branch: which half of the
+// fold a driven signal lands in is close to random, and a mispredicted branch costs
+// more than working out both halves.
+inline float selectBelow (float t, float limit, float below, float above)
+{
+#if defined(__SSE2__)
+    const auto mask = _mm_cmplt_ss (_mm_set_ss (t), _mm_set_ss (limit));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (below)),
+                                     _mm_andnot_ps (mask, _mm_set_ss (above))));
+#else
+    return t < limit ? below : above;
+#endif
+}
 } // namespace primitives_detail
 
 inline float triangleFold (float x)
 {
     const auto t = primitives_detail::foldPhase (x);
-    return t < 2.0f ? t - 1.0f : 3.0f - t;
+    return primitives_detail::selectBelow (t, 2.0f, t - 1.0f, 3.0f - t);
 }
 
 inline float triangleFoldIntegral (float x)
 {
     const auto t = primitives_detail::foldPhase (x);
-    return t < 2.0f ? 0.5f * t * t - t
-                    : ((3.0f * t) - (0.5f * t) * t) - 4.0f;
+    return primitives_detail::selectBelow (t, 2.0f, 0.5f * t * t - t,
+                                           ((3.0f * t) - (0.5f * t) * t) - 4.0f);
 }
 
 inline float polyBlep (float t, float dt)
