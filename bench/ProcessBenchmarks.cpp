@@ -134,9 +134,9 @@ void BM_OversamplerOnly (benchmark::State& state)
 BENCHMARK (BM_OversamplerOnly)->ArgName ("exponent")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 // The engine's cost as a multiple of the bare oversampler at the same factor, so that the
-// figure does not depend on the machine's speed or load: each iteration times one block
-// through the processor and one through a bare oversampler, alternately, in thread CPU
-// time. Arguments: oversampling choice (1 = 2X, 2 = 4X), heavy setting.
+// figure does not depend on the machine's speed: each iteration times one block through
+// the processor and one through a bare oversampler, alternately, in thread CPU time.
+// Arguments: oversampling choice (1 = 2X, 2 = 4X), heavy setting.
 void BM_CostOverBareOversampler (benchmark::State& state)
 {
     const auto oversample = (int) state.range (0);
@@ -148,7 +148,7 @@ void BM_CostOverBareOversampler (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize), bareBuffer (2, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
-    auto engineSeconds = 0.0, bareSeconds = 0.0;
+    std::vector<double> engineSeconds, bareSeconds;
 
     const auto nextBlock = [&]
     {
@@ -162,7 +162,7 @@ void BM_CostOverBareOversampler (benchmark::State& state)
 
         auto start = threadCpuSeconds();
         p->processBlock (buffer, midi);
-        engineSeconds += threadCpuSeconds() - start;
+        engineSeconds.push_back (threadCpuSeconds() - start);
 
         start = threadCpuSeconds();
         {
@@ -171,13 +171,14 @@ void BM_CostOverBareOversampler (benchmark::State& state)
             benchmark::DoNotOptimize (bare.processSamplesUp (block).getChannelPointer (0));
             bare.processSamplesDown (block);
         }
-        bareSeconds += threadCpuSeconds() - start;
+        bareSeconds.push_back (threadCpuSeconds() - start);
     };
 
     for (int i = 0; i < 32; ++i) // past the parameter ramps and the tracker's first fill
         nextBlock();
 
-    engineSeconds = bareSeconds = 0.0;
+    engineSeconds.clear();
+    bareSeconds.clear();
 
     for (auto _ : state)
     {
@@ -185,9 +186,29 @@ void BM_CostOverBareOversampler (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["x_bare"] = engineSeconds / bareSeconds;
-    state.counters["engine_us"] = engineSeconds * 1e6 / (double) state.iterations();
-    state.counters["bare_us"] = bareSeconds * 1e6 / (double) state.iterations();
+    // Mean block time without the blocks a busy machine interrupted (over 1.5 times the
+    // median); blocks with a pitch analysis stay in.
+    const auto typicalMean = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+        const auto limit = 1.5 * v[v.size() / 2];
+        auto sum = 0.0;
+        int count = 0;
+
+        for (const auto t : v)
+            if (t <= limit)
+            {
+                sum += t;
+                ++count;
+            }
+
+        return sum / count;
+    };
+
+    const auto engineMean = typicalMean (engineSeconds), bareMean = typicalMean (bareSeconds);
+    state.counters["x_bare"] = engineMean / bareMean;
+    state.counters["engine_us"] = engineMean * 1e6;
+    state.counters["bare_us"] = bareMean * 1e6;
 }
 
 BENCHMARK (BM_CostOverBareOversampler)
