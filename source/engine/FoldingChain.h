@@ -142,6 +142,9 @@ inline float readModulatedDelay (const ChannelState& s, float delaySamples)
     const auto t = r - (float) i0;
     const auto* ring = s.pmDelay.data();
 
+    if (i0 >= 1 && i0 + 2 < size) // all four taps inside the ring, as nearly always
+        return catmullRom (ring[i0 - 1], ring[i0], ring[i0 + 1], ring[i0 + 2], t);
+
     return catmullRom (ring[wrapIndex (i0 - 1, size)], ring[wrapIndex (i0, size)],
                        ring[wrapIndex (i0 + 1, size)], ring[wrapIndex (i0 + 2, size)], t);
 }

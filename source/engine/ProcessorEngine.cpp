@@ -426,17 +426,22 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
         f.srcInput = values.srcInput;
         f.fbAmt = values.fbAmount;
         f.modDrive = values.modFold * 15.0f + 1.0f;
-        f.idx = std::clamp (values.envToIndex * e + values.pmIndex, 0.0f, 1.0f);
         f.carrier = values.carrier;
         f.stereo = values.stereo;
-        f.foldDrive = std::clamp (values.envToFold * e + values.folds, 0.0f, 1.0f) * 15.0f + 1.0f;
         f.shape = values.shape;
         f.symmetry = values.symmetry;
         f.fbDrive = values.fbFold * 15.0f + 1.0f;
 
-        f.carrierLevel = std::min (e * 1.2f, 1.0f);
+        // The envelope moves once per host-rate sample, its first oversampled one.
+        if (ramping || (j & (settings.factor - 1)) == 0)
+        {
+            f.idx = std::clamp (values.envToIndex * e + values.pmIndex, 0.0f, 1.0f);
+            f.foldDrive = std::clamp (values.envToFold * e + values.folds, 0.0f, 1.0f) * 15.0f + 1.0f;
+            f.carrierLevel = std::min (e * 1.2f, 1.0f);
+            f.idx4Pi = f.idx * fourPi;
+        }
+
         f.carrierArg0 = cph * twoPi;
-        f.idx4Pi = f.idx * fourPi;
 
         // The last sample saturates whatever the amount: the next block may hear it.
         f.saturateFeedback = ! feedbackSilent || j == numSamples - 1;
