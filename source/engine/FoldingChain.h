@@ -190,12 +190,23 @@ inline void processChainLanes (ChannelState* const (&states)[lanes], float (&x)[
         for (size_t c = 0; c < lanes; ++c)
             y[c] = (std::sin (m[c] * f.idx4Pi + f.carrierArg0) * f.carrierLevel - y[c]) * f.carrier + y[c];
 
+    float v[lanes], sineIntegral[lanes];
+
+    for (size_t c = 0; c < lanes; ++c)
+    {
+        v[c] = y[c] * f.foldDrive + f.symmetry;
+
+        // The library calls of all channels together, before the values that would have
+        // to be kept across them exist.
+        if (f.foldSine)
+            sineIntegral[c] = primitives_detail::sineFoldIntegral (v[c]);
+    }
+
     for (size_t c = 0; c < lanes; ++c)
     {
         auto& s = *states[c];
-        const auto v = y[c] * f.foldDrive + f.symmetry;
-        const auto z = f.foldSine ? chain_detail::crossfadeFolds (s.foldAdaa.processTriangleSine (v), f.shape)
-                                  : chain_detail::foldWithoutSine (s.foldAdaa, v, f.shape);
+        const auto z = f.foldSine ? chain_detail::crossfadeFolds (s.foldAdaa.processTriangleSine (v[c], sineIntegral[c]), f.shape)
+                                  : chain_detail::foldWithoutSine (s.foldAdaa, v[c], f.shape);
 
         s.toneLp = onePole (s.dc.process (z), s.toneLp, f.toneCoef);
     }

@@ -38,6 +38,10 @@ struct AdaaState
 
     float processTriangle (float x);
     TriangleSine processTriangleSine (float u);
+
+    // The same step with the sine antiderivative at u, -cos(u * pi/2) / (pi/2), already
+    // worked out (so that a caller can evaluate several of them side by side).
+    TriangleSine processTriangleSine (float u, float sineIntegralOfU);
 };
 
 // y[n] = x[n] - x[n-1] + r * y[n-1]
@@ -169,9 +173,13 @@ inline float AdaaState::processTriangle (float x)
 
 inline TriangleSine AdaaState::processTriangleSine (float u)
 {
+    return processTriangleSine (u, primitives_detail::sineFoldIntegral (u));
+}
+
+inline TriangleSine AdaaState::processTriangleSine (float u, float G)
+{
     const auto d = u - x1;
     const auto F = triangleFoldIntegral (u);
-    const auto G = primitives_detail::sineFoldIntegral (u);
     TriangleSine out;
 
     if (std::abs (d) < 1e-4f)
