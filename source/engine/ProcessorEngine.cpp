@@ -394,43 +394,56 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
     const auto ramping = anyChainSmootherRamping();
     auto values = chainSmootherTargets();
 
+    const auto takeValues = [&f] (const ChainSmootherValues& v)
+    {
+        f.srcOsc = v.srcOsc;
+        f.srcInput = v.srcInput;
+        f.fbAmt = v.fbAmount;
+        f.modDrive = v.modFold * 15.0f + 1.0f;
+        f.carrier = v.carrier;
+        f.stereo = v.stereo;
+        f.shape = v.shape;
+        f.symmetry = v.symmetry;
+        f.fbDrive = v.fbFold * 15.0f + 1.0f;
+    };
+
+    takeValues (values);
+
     // Targets change only between blocks (or slices), so these hold for every sample here.
     const auto feedbackSilent = ! smoothFbAmount.isSmoothing() && smoothFbAmount.getTargetValue() == 0.0f;
     f.foldSine = smoothShape.isSmoothing() || smoothShape.getTargetValue() != 0.0f;
 
+    // Kept in locals for the loop, where the chain's stores could otherwise alias them.
+    auto glided = glidedHz;
+    auto phase = oscPhase;
+    auto carrierCycle = carrierPhase;
+
     for (int j = 0; j < numSamples; ++j)
     {
-        glidedHz = onePole (settings.basePitch, glidedHz, settings.glideCoef);
+        glided = onePole (settings.basePitch, glided, settings.glideCoef);
 
-        const auto oscHz = settings.sync ? settings.syncRate : glidedHz * settings.oscRatio;
+        const auto oscHz = settings.sync ? settings.syncRate : glided * settings.oscRatio;
         f.dt = oscHz * settings.invRate;
-        oscPhase += f.dt;
+        phase += f.dt;
 
-        if (oscPhase >= 1.0)
-            oscPhase -= 1.0;
+        if (phase >= 1.0)
+            phase -= 1.0;
 
         // The carrier stays at the glided base pitch whatever the ratio or sync.
-        carrierPhase += glidedHz * settings.invRate;
+        carrierCycle += glided * settings.invRate;
 
-        if (carrierPhase >= 1.0)
-            carrierPhase -= 1.0;
+        if (carrierCycle >= 1.0)
+            carrierCycle -= 1.0;
 
-        f.p0 = (float) oscPhase;
-        const auto cph = (float) carrierPhase;
+        f.p0 = (float) phase;
+        const auto cph = (float) carrierCycle;
         const auto e = env[std::min (j >> settings.stages, hostSamples - 1)];
 
         if (ramping)
+        {
             values = nextChainSmootherValues();
-
-        f.srcOsc = values.srcOsc;
-        f.srcInput = values.srcInput;
-        f.fbAmt = values.fbAmount;
-        f.modDrive = values.modFold * 15.0f + 1.0f;
-        f.carrier = values.carrier;
-        f.stereo = values.stereo;
-        f.shape = values.shape;
-        f.symmetry = values.symmetry;
-        f.fbDrive = values.fbFold * 15.0f + 1.0f;
+            takeValues (values);
+        }
 
         // The envelope moves once per host-rate sample, its first oversampled one.
         if (ramping || (j & (settings.factor - 1)) == 0)
@@ -467,6 +480,10 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
             scopeWritePos.store (pos + 1, std::memory_order_relaxed);
         }
     }
+
+    glidedHz = glided;
+    oscPhase = phase;
+    carrierPhase = carrierCycle;
 
     if (! f.foldSine)
         for (int c = 0; c < numCh; ++c)
