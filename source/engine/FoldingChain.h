@@ -138,6 +138,10 @@ inline float readModulatedDelay (const ChannelState& s, float delaySamples)
     while (r < 0.0f)
         r += (float) size;
 
+    // A NaN delay (from a parameter a host sent as NaN) must not index outside the ring.
+    if (std::isnan (r))
+        r = 0.0f;
+
     const auto i0 = (int) r;
     const auto t = r - (float) i0;
     const auto* ring = s.pmDelay.data();

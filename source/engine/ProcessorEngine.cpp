@@ -284,7 +284,13 @@ void QuorvellaAudioProcessor::runInputStage (float* const* io, int n, int numCh)
 
         for (int c = 0; c < numCh; ++c)
         {
-            const auto x = g * io[c][i];
+            // A NaN or infinite sample from the host is taken as silence: it would
+            // otherwise stay in every filter of the chain for good.
+            auto x = g * io[c][i];
+
+            if (! std::isfinite (x))
+                x = 0.0f;
+
             io[c][i] = x;
             dry[c][i] = x;
             peak = std::max (peak, std::abs (x));

@@ -63,6 +63,19 @@ TEST (EngineChain, DelayReadUsesTheRingAroundItsWrap)
     }
 }
 
+// A NaN delay time (a host may send a parameter as NaN) reads a stored sample, not memory
+// outside the ring.
+TEST (EngineChain, NaNDelayReadsInsideTheRing)
+{
+    auto s = makeChannel (16);
+
+    for (int i = 0; i < 16; ++i)
+        s.pmDelay[(size_t) i] = (float) (i + 1);
+
+    s.writePos = 3;
+    EXPECT_EQ (readModulatedDelay (s, std::numeric_limits<float>::quiet_NaN()), 1.0f);
+}
+
 // At pmIndex 1 the delay swings between 0.02 and 1.98 times the nominal 4 ms; both ends
 // must read written samples only: never past the ring, never ahead of the newest sample.
 TEST (EngineChain, DelayExtremesStayInsideTheRing)
