@@ -191,8 +191,19 @@ inline void processChainLanes (ChannelState* const (&states)[lanes], float (&x)[
     }
 
     if (f.carrier > 1e-4f)
+    {
+        // With the index closed the modulation cannot move the carrier's phase: the
+        // argument is carrierArg0 itself, bit for bit, so one sine serves every channel.
+        const auto indexClosed = f.idx4Pi == 0.0f;
+        const auto closedSine = indexClosed ? std::sin (f.carrierArg0) : 0.0f;
+
         for (size_t c = 0; c < lanes; ++c)
-            y[c] = (std::sin (m[c] * f.idx4Pi + f.carrierArg0) * f.carrierLevel - y[c]) * f.carrier + y[c];
+        {
+            const auto carrierSine = indexClosed && std::isfinite (m[c]) ? closedSine
+                                                                          : std::sin (m[c] * f.idx4Pi + f.carrierArg0);
+            y[c] = (carrierSine * f.carrierLevel - y[c]) * f.carrier + y[c];
+        }
+    }
 
     float v[lanes], sineIntegral[lanes];
 
