@@ -133,6 +133,89 @@ void BM_OversamplerOnly (benchmark::State& state)
 
 BENCHMARK (BM_OversamplerOnly)->ArgName ("exponent")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// The engine's cost as a multiple of the bare oversampler at the same factor, so that the
+// figure does not depend on the machine's speed: each iteration times one block through
+// the processor and one through a bare oversampler, alternately, in thread CPU time.
+// Arguments: oversampling choice (1 = 2X, 2 = 4X), heavy setting.
+void BM_CostOverBareOversampler (benchmark::State& state)
+{
+    const auto oversample = (int) state.range (0);
+    auto p = makeProcessor (oversample, state.range (1) != 0, blockSize);
+    juce::dsp::Oversampling<float> bare (2, (size_t) oversample,
+                                         juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    bare.initProcessing (blockSize);
+    const auto input = makeInput (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize), bareBuffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+    std::vector<double> engineSeconds, bareSeconds;
+
+    const auto nextBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            buffer.copyFrom (c, 0, input, c, position, blockSize);
+            bareBuffer.copyFrom (c, 0, input, c, position, blockSize);
+        }
+
+        position = (position + blockSize) % (blockSize * 64);
+
+        auto start = threadCpuSeconds();
+        p->processBlock (buffer, midi);
+        engineSeconds.push_back (threadCpuSeconds() - start);
+
+        start = threadCpuSeconds();
+        {
+            juce::ScopedNoDenormals noDenormals;
+            juce::dsp::AudioBlock<float> block (bareBuffer);
+            benchmark::DoNotOptimize (bare.processSamplesUp (block).getChannelPointer (0));
+            bare.processSamplesDown (block);
+        }
+        bareSeconds.push_back (threadCpuSeconds() - start);
+    };
+
+    for (int i = 0; i < 32; ++i) // past the parameter ramps and the tracker's first fill
+        nextBlock();
+
+    engineSeconds.clear();
+    bareSeconds.clear();
+
+    for (auto _ : state)
+    {
+        nextBlock();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    // Mean block time without the blocks a busy machine interrupted (over 1.5 times the
+    // median); blocks with a pitch analysis stay in.
+    const auto typicalMean = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+        const auto limit = 1.5 * v[v.size() / 2];
+        auto sum = 0.0;
+        int count = 0;
+
+        for (const auto t : v)
+            if (t <= limit)
+            {
+                sum += t;
+                ++count;
+            }
+
+        return sum / count;
+    };
+
+    const auto engineMean = typicalMean (engineSeconds), bareMean = typicalMean (bareSeconds);
+    state.counters["x_bare"] = engineMean / bareMean;
+    state.counters["engine_us"] = engineMean * 1e6;
+    state.counters["bare_us"] = bareMean * 1e6;
+}
+
+BENCHMARK (BM_CostOverBareOversampler)
+    ->ArgNames ({ "oversample", "heavy" })
+    ->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 1, 1 })->Args ({ 2, 1 })
+    ->Unit (benchmark::kMicrosecond);
+
 // The most expensive 64-sample block over four seconds of audio at 4X, and the most
 // expensive one among the blocks in which the pitch tracker ran an analysis. Reported
 // in microseconds of thread CPU time and as a fraction of the block's real-time budget;

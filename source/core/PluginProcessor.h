@@ -126,8 +126,21 @@ private:
     EngineParameterRefs engineParams { apvts };
     int oversamplerBlockSize = 0; // samples per channel the oversamplers were prepared for
 
+    // The stages of processBlock, in the order one block runs through them.
+    void followMidiNotes (const juce::MidiBuffer& midi);
+    void setHostRateTargets();
+    void advanceDrift (int numSamples);
+    void setOversampledTargets();
+    ChainSettings makeChainSettings (int oversampleIndex);
+    void runInputStage (float* const* io, int numSamples, int numCh);
+    void runOversampledChain (float* const* io, int numSamples, int numCh, const ChainSettings& chain);
+    void runOutputStage (float* const* io, int numSamples, int numCh);
+
     void runFoldingChain (const juce::dsp::AudioBlock<float>& block, int numCh,
                           const ChainSettings& settings, int envOffset, int hostSamples);
+    bool anyChainSmootherRamping() const;
+    ChainSmootherValues chainSmootherTargets() const;
+    ChainSmootherValues nextChainSmootherValues();
 
     friend struct QuorvellaProcessorProbe; // tests read the engine state through this
 

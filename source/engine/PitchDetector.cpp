@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,9 +16,21 @@ constexpr float threshold = 0.15f;
 constexpr float decay = 0.8f;
 constexpr float admissionConfidence = 0.5f;
 
-// Lags whose difference sums are accumulated side by side; each lag still sums
-// its window in order, so the result does not depend on this grouping.
-constexpr int lagGroup = 16;
+// Four lags side by side in one register: ordinary single-precision arithmetic per lane.
+typedef float LagVector __attribute__ ((vector_size (16)));
+constexpr int lagsPerVector = 4;
+
+// Lags whose difference sums are accumulated side by side; each lag still sums its
+// window in order, so the result does not depend on this grouping.
+constexpr int vectorsPerGroup = 8;
+constexpr int lagGroup = lagsPerVector * vectorsPerGroup;
+
+LagVector loadLags (const float* samples)
+{
+    LagVector v;
+    std::memcpy (&v, samples, sizeof v);
+    return v;
+}
 } // namespace
 
 void PitchDetector::prepare (double sampleRate)
@@ -33,6 +46,8 @@ void PitchDetector::prepare (double sampleRate)
     ringSize = maxLag + windowSize + 1;
 
     ring.assign ((size_t) ringSize, 0.0f);
+    // The last lag group reads up to one group past the ring's length; those sums are dropped.
+    unwrapped.assign ((size_t) (ringSize + lagGroup), 0.0f);
     diff.assign ((size_t) maxLag + 1, 0.0f);
     normDiff.assign ((size_t) maxLag + 1, 1.0f);
 
@@ -78,58 +93,33 @@ void PitchDetector::feed (float v)
 
 void PitchDetector::analyse()
 {
-    const auto* r = ring.data();
-    const auto start = writePos; // the oldest sample
+    // The ring from its oldest sample on, unwrapped, so that every lag reads contiguously.
+    const auto start = writePos;
+    auto* w = unwrapped.data();
+    std::copy (ring.begin() + start, ring.end(), w);
+    std::copy (ring.begin(), ring.begin() + start, w + (ringSize - start));
 
     // Difference function over the oldest maxLag + windowSize samples.
     for (int firstLag = minLag; firstLag <= maxLag; firstLag += lagGroup)
     {
-        float sums[lagGroup] = {};
-        int i1 = start;
-        int i2 = start + firstLag;
-
-        if (i2 >= ringSize)
-            i2 -= ringSize;
+        LagVector sums[vectorsPerGroup] = {};
+        const auto* lagged = w + firstLag;
 
         for (int k = 0; k < windowSize; ++k)
         {
-            const auto a = r[i1];
+            const LagVector a = { w[k], w[k], w[k], w[k] };
 
-            if (i2 + lagGroup <= ringSize)
+            for (int v = 0; v < vectorsPerGroup; ++v)
             {
-                const auto* b = r + i2;
-
-                for (int j = 0; j < lagGroup; ++j)
-                {
-                    const auto d = a - b[j];
-                    sums[j] += d * d;
-                }
+                const auto d = a - loadLags (lagged + k + v * lagsPerVector);
+                sums[v] += d * d;
             }
-            else
-            {
-                for (int j = 0; j < lagGroup; ++j)
-                {
-                    auto index = i2 + j;
-
-                    if (index >= ringSize)
-                        index -= ringSize;
-
-                    const auto d = a - r[index];
-                    sums[j] += d * d;
-                }
-            }
-
-            if (++i1 >= ringSize)
-                i1 = 0;
-
-            if (++i2 >= ringSize)
-                i2 = 0;
         }
 
         const auto count = std::min (lagGroup, maxLag - firstLag + 1);
 
         for (int j = 0; j < count; ++j)
-            diff[(size_t) (firstLag + j)] = sums[j];
+            diff[(size_t) (firstLag + j)] = sums[j / lagsPerVector][j % lagsPerVector];
     }
 
     // Cumulative-mean normalisation.

@@ -16,6 +16,7 @@ struct PitchDetector
     std::vector<float> ring;
     std::vector<float> diff;
     std::vector<float> normDiff;
+    std::vector<float> unwrapped; // the analysis' copy of the ring, oldest sample first
     int decimation = 4;
     int ringSize = 0;
     int minLag = 2;

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Folding curves, their anti-aliased forms and the small filters the engine shares.
 // Single precision throughout, as the engine's sample loops are.
 
@@ -34,6 +38,10 @@ struct AdaaState
 
     float processTriangle (float x);
     TriangleSine processTriangleSine (float u);
+
+    // The same step with the sine antiderivative at u, -cos(u * pi/2) / (pi/2), already
+    // worked out (so that a caller can evaluate several of them side by side).
+    TriangleSine processTriangleSine (float u, float sineIntegralOfU);
 };
 
 // y[n] = x[n] - x[n-1] + r * y[n-1]
@@ -106,19 +114,33 @@ inline float sineFoldIntegral (float u)
 {
     return -std::cos (u * halfPi) / halfPi;
 }
+
+// below where t < limit, otherwise above, chosen without a branch: which half of the
+// fold a driven signal lands in is close to random, and a mispredicted branch costs
+// more than working out both halves.
+inline float selectBelow (float t, float limit, float below, float above)
+{
+#if defined(__SSE2__)
+    const auto mask = _mm_cmplt_ss (_mm_set_ss (t), _mm_set_ss (limit));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (below)),
+                                     _mm_andnot_ps (mask, _mm_set_ss (above))));
+#else
+    return t < limit ? below : above;
+#endif
+}
 } // namespace primitives_detail
 
 inline float triangleFold (float x)
 {
     const auto t = primitives_detail::foldPhase (x);
-    return t < 2.0f ? t - 1.0f : 3.0f - t;
+    return primitives_detail::selectBelow (t, 2.0f, t - 1.0f, 3.0f - t);
 }
 
 inline float triangleFoldIntegral (float x)
 {
     const auto t = primitives_detail::foldPhase (x);
-    return t < 2.0f ? 0.5f * t * t - t
-                    : ((3.0f * t) - (0.5f * t) * t) - 4.0f;
+    return primitives_detail::selectBelow (t, 2.0f, 0.5f * t * t - t,
+                                           ((3.0f * t) - (0.5f * t) * t) - 4.0f);
 }
 
 inline float polyBlep (float t, float dt)
@@ -151,9 +173,13 @@ inline float AdaaState::processTriangle (float x)
 
 inline TriangleSine AdaaState::processTriangleSine (float u)
 {
+    return processTriangleSine (u, primitives_detail::sineFoldIntegral (u));
+}
+
+inline TriangleSine AdaaState::processTriangleSine (float u, float G)
+{
     const auto d = u - x1;
     const auto F = triangleFoldIntegral (u);
-    const auto G = primitives_detail::sineFoldIntegral (u);
     TriangleSine out;
 
     if (std::abs (d) < 1e-4f)

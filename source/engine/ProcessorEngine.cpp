@@ -16,6 +16,19 @@ std::unique_ptr<Oversampler> makeOversampler (int numChannels, size_t exponent)
 }
 
 float load (const std::atomic<float>* value) { return value->load(); }
+
+// Equal-power dry and wet gains of a mix, and k, which sets how far the dry part ducks.
+struct MixGains
+{
+    float dry, wet, k;
+};
+
+MixGains equalPowerGains (float mix)
+{
+    const auto gd = std::cos (mix * halfPi);
+    const auto gw = std::sin (mix * halfPi);
+    return { gd, gw, (gd * 2.0f) * gw };
+}
 } // namespace
 
 void QuorvellaAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -118,14 +131,7 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (n == 0 || numCh == 0)
         return;
 
-    // The MIDI pitch follows the last note-on, bypassed or not.
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        if (message.isNoteOn())
-            midiHz = midiNoteToHz (message.getNoteNumber());
-    }
+    followMidiNotes (midi);
 
     const auto& p = engineParams;
 
@@ -142,20 +148,51 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (oversampleIndex != lastOversampleIndex)
         updateOversampling (oversampleIndex);
 
-    const auto factor = oversamplingFactor (oversampleIndex);
-    const auto stages = oversamplingStages (oversampleIndex);
-
     if (envPerSample.size() < (size_t) n)
     {
         envPerSample.resize ((size_t) n, 0.0f);
         dryBuffer.setSize (numChannels, n, false, false, true);
     }
 
+    // The road of one block: parameters and drift, input stage at the host rate, the
+    // oversampled chain, output stage.
+    setHostRateTargets();
+    advanceDrift (n);
+    setOversampledTargets();
+    const auto chain = makeChainSettings (oversampleIndex);
+
+    auto* const* io = buffer.getArrayOfWritePointers();
+    runInputStage (io, n, numCh);
+    runOversampledChain (io, n, numCh, chain);
+    runOutputStage (io, n, numCh);
+
+    for (int c = numCh; c < numBufferChannels; ++c)
+        buffer.clear (c, 0, n);
+}
+
+void QuorvellaAudioProcessor::followMidiNotes (const juce::MidiBuffer& midi)
+{
+    // The MIDI pitch follows the last note-on, bypassed or not.
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
+            midiHz = midiNoteToHz (message.getNoteNumber());
+    }
+}
+
+void QuorvellaAudioProcessor::setHostRateTargets()
+{
+    const auto& p = engineParams;
     smoothInGain.setTargetValue (juce::Decibels::decibelsToGain (load (p.inTrim)));
     smoothOutGain.setTargetValue (juce::Decibels::decibelsToGain (load (p.outTrim)));
     smoothDryWet.setTargetValue (load (p.dryWet));
     envelope.setAttackRelease (load (p.envAtk), load (p.envRel));
+}
 
+void QuorvellaAudioProcessor::advanceDrift (int n)
+{
     // Slow random drift of symmetry and feedback; runs whatever the amount.
     driftPhase += ((double) n / sampleRate) * driftRateHz;
 
@@ -169,7 +206,11 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     driftA += (driftTargetA - driftA) * 0.05f;
     driftB += (driftTargetB - driftB) * 0.05f;
+}
 
+void QuorvellaAudioProcessor::setOversampledTargets()
+{
+    const auto& p = engineParams;
     const auto drift = load (p.drift);
     smoothSrcOsc.setTargetValue (load (p.srcOsc));
     smoothSrcInput.setTargetValue (load (p.srcInput));
@@ -183,15 +224,18 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     smoothShape.setTargetValue (load (p.shape));
     smoothSymmetry.setTargetValue (drift * 0.2f * driftB + load (p.symmetry) * 0.8f);
     smoothFbFold.setTargetValue (load (p.fbFold));
-    {
-        const auto f = load (p.fbAmount);
-        const auto m = std::clamp (drift * 0.3f * driftA + 1.0f, 0.0f, 1.3f);
-        smoothFbAmount.setTargetValue (std::clamp (f * f * m, 0.0f, 1.0f));
-    }
 
+    const auto f = load (p.fbAmount);
+    const auto m = std::clamp (drift * 0.3f * driftA + 1.0f, 0.0f, 1.3f);
+    smoothFbAmount.setTargetValue (std::clamp (f * f * m, 0.0f, 1.0f));
+}
+
+ChainSettings QuorvellaAudioProcessor::makeChainSettings (int oversampleIndex)
+{
+    const auto& p = engineParams;
     ChainSettings chain;
-    chain.factor = factor;
-    chain.stages = stages;
+    chain.factor = oversamplingFactor (oversampleIndex);
+    chain.stages = oversamplingStages (oversampleIndex);
     chain.waveform = (int) load (p.oscWave);
     chain.delay0 = (float) osRate * 0.004f;
     chain.invRate = (float) (1.0 / osRate);
@@ -223,8 +267,12 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         chain.syncRate = tempoSyncRate (bpm, (int) load (p.oscDiv));
     }
 
-    // Input loop at the host rate: trim, dry copy, pitch tracker, envelope.
-    auto* const* io = buffer.getArrayOfWritePointers();
+    return chain;
+}
+
+void QuorvellaAudioProcessor::runInputStage (float* const* io, int n, int numCh)
+{
+    // Trim, dry copy, pitch tracker and envelope, at the host rate.
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     auto inputPeak = 0.0f;
 
@@ -236,7 +284,13 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
         for (int c = 0; c < numCh; ++c)
         {
-            const auto x = g * io[c][i];
+            // A NaN or infinite sample from the host is taken as silence: it would
+            // otherwise stay in every filter of the chain for good.
+            auto x = g * io[c][i];
+
+            if (! std::isfinite (x))
+                x = 0.0f;
+
             io[c][i] = x;
             dry[c][i] = x;
             peak = std::max (peak, std::abs (x));
@@ -255,11 +309,14 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     admitToHistory (pitchHistory, historyPos, pitchDetector);
 
     pitchConfidence = pitchDetector.confidence;
+}
 
+void QuorvellaAudioProcessor::runOversampledChain (float* const* io, int n, int numCh, const ChainSettings& chain)
+{
     // Only the processed channels go through the oversamplers, which hold numChannels.
     juce::dsp::AudioBlock<float> block (io, (size_t) numCh, (size_t) n);
 
-    if (factor == 1)
+    if (chain.factor == 1)
     {
         runFoldingChain (block, numCh, chain, 0, n);
     }
@@ -267,7 +324,7 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     {
         // A host may pass more samples than it announced; the oversamplers' buffers only
         // hold the announced count, so such a block runs through them in slices.
-        auto& oversampler = factor == 4 ? *os4x : *os2x;
+        auto& oversampler = chain.factor == 4 ? *os4x : *os2x;
 
         for (int start = 0; start < n; start += oversamplerBlockSize)
         {
@@ -279,13 +336,26 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     pitchHz = glidedHz;
+}
 
-    // Output loop: latency-aligned dry path, equal-power mix with ducking, output trim.
+void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh)
+{
+    // Latency-aligned dry path, equal-power mix with ducking, output trim.
+    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
     auto outputPeak = 0.0f;
+
+    // The same for every sample: set once, read with the delay left as it is (-1).
+    dryDelay.setDelay (dryDelaySamples);
+
+    // While the mix is not ramping its gains are the same for every sample.
+    const auto mixRamping = smoothDryWet.isSmoothing();
+    auto gains = equalPowerGains (smoothDryWet.getTargetValue());
 
     for (int i = 0; i < n; ++i)
     {
-        const auto mix = smoothDryWet.getNextValue();
+        if (mixRamping)
+            gains = equalPowerGains (smoothDryWet.getNextValue());
+
         const auto og = smoothOutGain.getNextValue();
 
         auto wetPeak = 0.0f;
@@ -295,25 +365,19 @@ void QuorvellaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
         outFollower = peakFollow (wetPeak, outFollower, outAttackCoef, outReleaseCoef);
 
-        const auto gd = std::cos (mix * halfPi);
-        const auto gw = std::sin (mix * halfPi);
-        const auto k = (gd * 2.0f) * gw;
-        const auto duck = 1.0f - ((k * 0.8f) * k) * std::min (outFollower * 1.5f, 1.0f);
+        const auto duck = 1.0f - ((gains.k * 0.8f) * gains.k) * std::min (outFollower * 1.5f, 1.0f);
 
         for (int c = 0; c < numCh; ++c)
         {
             dryDelay.pushSample (c, dry[c][i]);
-            const auto d = dryDelay.popSample (c, dryDelaySamples);
-            const auto out = ((d * gd) * duck + gw * io[c][i]) * og;
+            const auto d = dryDelay.popSample (c);
+            const auto out = ((d * gains.dry) * duck + gains.wet * io[c][i]) * og;
             io[c][i] = out;
             outputPeak = std::max (outputPeak, std::abs (out));
         }
     }
 
     outputLevel = outputPeak;
-
-    for (int c = numCh; c < numBufferChannels; ++c)
-        buffer.clear (c, 0, n);
 }
 
 void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float>& block, int numCh,
@@ -331,47 +395,88 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
     f.toneCoef = settings.toneCoef;
     f.fbToneCoef = settings.fbToneCoef;
 
+    // A smoother that is not ramping returns its target on every step, so while none
+    // ramps the values are taken once; a ramp advances every smoother per sample.
+    const auto ramping = anyChainSmootherRamping();
+    auto values = chainSmootherTargets();
+
+    const auto takeValues = [&f] (const ChainSmootherValues& v)
+    {
+        f.srcOsc = v.srcOsc;
+        f.srcInput = v.srcInput;
+        f.fbAmt = v.fbAmount;
+        f.modDrive = v.modFold * 15.0f + 1.0f;
+        f.carrier = v.carrier;
+        f.stereo = v.stereo;
+        f.shape = v.shape;
+        f.symmetry = v.symmetry;
+        f.fbDrive = v.fbFold * 15.0f + 1.0f;
+    };
+
+    takeValues (values);
+
+    // Targets change only between blocks (or slices), so these hold for every sample here.
+    const auto feedbackSilent = ! smoothFbAmount.isSmoothing() && smoothFbAmount.getTargetValue() == 0.0f;
+    f.foldSine = smoothShape.isSmoothing() || smoothShape.getTargetValue() != 0.0f;
+
+    // Kept in locals for the loop, where the chain's stores could otherwise alias them.
+    auto glided = glidedHz;
+    auto phase = oscPhase;
+    auto carrierCycle = carrierPhase;
+
     for (int j = 0; j < numSamples; ++j)
     {
-        glidedHz = onePole (settings.basePitch, glidedHz, settings.glideCoef);
+        glided = onePole (settings.basePitch, glided, settings.glideCoef);
 
-        const auto oscHz = settings.sync ? settings.syncRate : glidedHz * settings.oscRatio;
+        const auto oscHz = settings.sync ? settings.syncRate : glided * settings.oscRatio;
         f.dt = oscHz * settings.invRate;
-        oscPhase += f.dt;
+        phase += f.dt;
 
-        if (oscPhase >= 1.0)
-            oscPhase -= 1.0;
+        if (phase >= 1.0)
+            phase -= 1.0;
 
         // The carrier stays at the glided base pitch whatever the ratio or sync.
-        carrierPhase += glidedHz * settings.invRate;
+        carrierCycle += glided * settings.invRate;
 
-        if (carrierPhase >= 1.0)
-            carrierPhase -= 1.0;
+        if (carrierCycle >= 1.0)
+            carrierCycle -= 1.0;
 
-        f.p0 = (float) oscPhase;
-        const auto cph = (float) carrierPhase;
+        f.p0 = (float) phase;
+        const auto cph = (float) carrierCycle;
         const auto e = env[std::min (j >> settings.stages, hostSamples - 1)];
 
-        f.srcOsc = smoothSrcOsc.getNextValue();
-        f.srcInput = smoothSrcInput.getNextValue();
-        f.fbAmt = smoothFbAmount.getNextValue();
-        f.modDrive = smoothModFold.getNextValue() * 15.0f + 1.0f;
-        const auto pmIndex = smoothPmIndex.getNextValue();
-        f.idx = std::clamp (smoothEnvToIndex.getNextValue() * e + pmIndex, 0.0f, 1.0f);
-        f.carrier = smoothCarrier.getNextValue();
-        f.stereo = smoothStereo.getNextValue();
-        const auto envToFold = smoothEnvToFold.getNextValue();
-        f.foldDrive = std::clamp (envToFold * e + smoothFolds.getNextValue(), 0.0f, 1.0f) * 15.0f + 1.0f;
-        f.shape = smoothShape.getNextValue();
-        f.symmetry = smoothSymmetry.getNextValue();
-        f.fbDrive = smoothFbFold.getNextValue() * 15.0f + 1.0f;
+        if (ramping)
+        {
+            values = nextChainSmootherValues();
+            takeValues (values);
+        }
 
-        f.carrierLevel = std::min (e * 1.2f, 1.0f);
+        // The envelope moves once per host-rate sample, its first oversampled one.
+        if (ramping || (j & (settings.factor - 1)) == 0)
+        {
+            f.idx = std::clamp (values.envToIndex * e + values.pmIndex, 0.0f, 1.0f);
+            f.foldDrive = std::clamp (values.envToFold * e + values.folds, 0.0f, 1.0f) * 15.0f + 1.0f;
+            f.carrierLevel = std::min (e * 1.2f, 1.0f);
+            f.idx4Pi = f.idx * fourPi;
+        }
+
         f.carrierArg0 = cph * twoPi;
-        f.idx4Pi = f.idx * fourPi;
 
-        for (int c = 0; c < numCh; ++c)
-            samples[c][j] = processChainChannel (channels[(size_t) c], samples[c][j], c, f);
+        // The last sample saturates whatever the amount: the next block may hear it.
+        f.saturateFeedback = ! feedbackSilent || j == numSamples - 1;
+
+        if (numCh > 1)
+        {
+            ChannelState* const states[2] = { &channels[0], &channels[1] };
+            float x[2] = { samples[0][j], samples[1][j] };
+            processChainLanes<2> (states, x, 0, f);
+            samples[0][j] = x[0];
+            samples[1][j] = x[1];
+        }
+        else
+        {
+            samples[0][j] = processChainChannel (channels[0], samples[0][j], 0, f);
+        }
 
         // One scope value per host-rate sample: the first oversampled sample of each.
         if ((j & (settings.factor - 1)) == 0)
@@ -381,4 +486,43 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
             scopeWritePos.store (pos + 1, std::memory_order_relaxed);
         }
     }
+
+    glidedHz = glided;
+    oscPhase = phase;
+    carrierPhase = carrierCycle;
+
+    if (! f.foldSine)
+        for (int c = 0; c < numCh; ++c)
+            catchUpSineFold (channels[(size_t) c]);
+}
+
+bool QuorvellaAudioProcessor::anyChainSmootherRamping() const
+{
+    for (const auto* smoother : { &smoothSrcOsc, &smoothSrcInput, &smoothFbAmount, &smoothModFold,
+                                  &smoothPmIndex, &smoothEnvToIndex, &smoothCarrier, &smoothStereo,
+                                  &smoothFolds, &smoothEnvToFold, &smoothShape, &smoothSymmetry,
+                                  &smoothFbFold })
+        if (smoother->isSmoothing())
+            return true;
+
+    return false;
+}
+
+ChainSmootherValues QuorvellaAudioProcessor::chainSmootherTargets() const
+{
+    return { smoothSrcOsc.getTargetValue(), smoothSrcInput.getTargetValue(), smoothFbAmount.getTargetValue(),
+             smoothModFold.getTargetValue(), smoothPmIndex.getTargetValue(), smoothEnvToIndex.getTargetValue(),
+             smoothCarrier.getTargetValue(), smoothStereo.getTargetValue(), smoothEnvToFold.getTargetValue(),
+             smoothFolds.getTargetValue(), smoothShape.getTargetValue(), smoothSymmetry.getTargetValue(),
+             smoothFbFold.getTargetValue() };
+}
+
+ChainSmootherValues QuorvellaAudioProcessor::nextChainSmootherValues()
+{
+    // Braced initialisation runs in order: each smoother steps once.
+    return { smoothSrcOsc.getNextValue(), smoothSrcInput.getNextValue(), smoothFbAmount.getNextValue(),
+             smoothModFold.getNextValue(), smoothPmIndex.getNextValue(), smoothEnvToIndex.getNextValue(),
+             smoothCarrier.getNextValue(), smoothStereo.getNextValue(), smoothEnvToFold.getNextValue(),
+             smoothFolds.getNextValue(), smoothShape.getNextValue(), smoothSymmetry.getNextValue(),
+             smoothFbFold.getNextValue() };
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace
@@ -553,5 +554,42 @@ TEST (EngineBlock, OverlongOversampledBlockMatchesLegalSlices)
         EXPECT_TRUE (buffersEqual (wholeOut, slicedOut));
         EXPECT_EQ (whole.proc->scopeWritePos.load(), 1000u);
         EXPECT_EQ ((int) whole.probe.envPerSample().size(), 1000);
+    }
+}
+
+// A host that passes a NaN or an infinite sample must neither crash the chain (a NaN
+// read position would index outside the delay ring) nor silence it for good: such a
+// sample is taken as silence, bit for bit, at every oversampling choice.
+TEST (EngineBlock, NonFiniteInputSamplesAreTakenAsSilence)
+{
+    for (const auto oversample : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (oversample);
+        EngineRig withBadSamples, withZeros;
+
+        for (auto* rig : { &withBadSamples, &withZeros })
+        {
+            rig->setDeterministic();
+            rig->set ("oversample", (float) oversample);
+            rig->set ("srcInput", 0.6f);
+            rig->set ("pmIndex", 0.8f);
+            rig->set ("fbAmount", 0.5f);
+            rig->prepare (48000.0, 128);
+        }
+
+        auto bad = makeSine (2, 48000 / 10, 220.0, 48000.0);
+        auto zeroed = bad;
+        const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() };
+
+        for (int k = 0; k < 3; ++k)
+        {
+            bad.setSample (k % 2, 100 + 700 * k, values[k]);
+            zeroed.setSample (k % 2, 100 + 700 * k, 0.0f);
+        }
+
+        const auto out = withBadSamples.run (bad, 128);
+        EXPECT_TRUE (buffersEqual (out, withZeros.run (zeroed, 128)));
+        EXPECT_TRUE (std::isfinite (out.getMagnitude (0, out.getNumSamples())));
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -59,6 +61,19 @@ TEST (EngineChain, DelayReadUsesTheRingAroundItsWrap)
         s.writePos = c.writePos;
         EXPECT_NEAR (readModulatedDelay (s, c.delay), c.expected, 1e-4f) << c.writePos << " " << c.delay;
     }
+}
+
+// A NaN delay time (a host may send a parameter as NaN) reads a stored sample, not memory
+// outside the ring.
+TEST (EngineChain, NaNDelayReadsInsideTheRing)
+{
+    auto s = makeChannel (16);
+
+    for (int i = 0; i < 16; ++i)
+        s.pmDelay[(size_t) i] = (float) (i + 1);
+
+    s.writePos = 3;
+    EXPECT_EQ (readModulatedDelay (s, std::numeric_limits<float>::quiet_NaN()), 1.0f);
 }
 
 // At pmIndex 1 the delay swings between 0.02 and 1.98 times the nominal 4 ms; both ends
@@ -256,4 +271,46 @@ TEST (EngineChain, FeedbackIsTheSaturatedFoldedOutput)
         EXPECT_EQ (s.fb, std::tanh (blocker.process (lowPassed)));
         EXPECT_LT (std::abs (s.fb), 1.0f);
     }
+}
+
+// While shape is 0 the chain folds without the sine: the crossfade must still come out bit
+// for bit, including a zero whose sign the sine decides and a NaN, and the sine memory
+// must be the one the full step would leave once it is caught up.
+TEST (EngineChain, FoldingWithoutTheSineAtShapeZeroGivesTheCrossfadeBitForBit)
+{
+    // The same bits, or NaN on both sides: a compiler may move a negation across a NaN.
+    const auto same = [] (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+    };
+    const struct { float x1; float v; } cases[] = {
+        { 1.0f, -1.0f },     // equal integrals, falling: the triangle gives -0, the crossfade +0
+        { -1.0f, 1.0f },     // the same, rising: +0
+        { 0.3f, 0.7f },
+        { 0.5f, 0.50005f },  // midpoint branch
+        { 2.5f, -7.25f },
+        { 0.2f, std::numeric_limits<float>::quiet_NaN() },
+    };
+
+    for (const auto& c : cases)
+        for (const auto shape : { 0.0f, -0.0f })
+        {
+            AdaaState full;
+            full.x1 = c.x1;
+            full.triF1 = triangleFoldIntegral (c.x1);
+            full.sinG1 = primitives_detail::sineFoldIntegral (c.x1);
+            AdaaState lazy = full;
+            lazy.sinG1 = 12345.0f; // left behind by earlier steps without the sine
+
+            const auto folded = full.processTriangleSine (c.v);
+            const auto expected = (folded.sine - folded.tri) * shape + folded.tri;
+            EXPECT_TRUE (same (chain_detail::foldWithoutSine (lazy, c.v, shape), expected)) << c.x1 << " " << c.v;
+            EXPECT_TRUE (same (lazy.x1, full.x1));
+            EXPECT_TRUE (same (lazy.triF1, full.triF1));
+
+            ChannelState channel;
+            channel.foldAdaa = lazy;
+            catchUpSineFold (channel);
+            EXPECT_TRUE (same (channel.foldAdaa.sinG1, full.sinG1)) << c.x1 << " " << c.v;
+        }
 }
