@@ -4,7 +4,7 @@ class QuorvellaAudioProcessor;
 
 // The editor's undo, redo and RESET. The history is the processor's undoManager;
 // the editor only chooses where transactions begin, through the processor's wrappers,
-// which keep the undo manager and the tree apart from a state save on a host thread:
+// which first bring the tree up to a restore made on a host thread:
 //   undoButton.onClick             -> processor.undoEdit();
 //   redoButton.onClick             -> processor.redoEdit();
 //   UndoGestureListener::mouseDown -> owner.processor.beginUndoTransaction ({});
