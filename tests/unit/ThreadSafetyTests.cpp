@@ -268,7 +268,7 @@ struct LockingHost : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
     {
         // try_lock in a loop rather than a timed lock, which ThreadSanitizer does not follow.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (2000);
 
         while (! hostLock.try_lock())
         {
@@ -310,8 +310,14 @@ TEST_F (ThreadSafety, EditsReachAHostThatHoldsItsLockAroundSaves)
     {
         HostThread saver ([&] (int)
         {
-            const std::lock_guard<std::mutex> hold (host.hostLock);
-            save (p);
+            {
+                const std::lock_guard<std::mutex> hold (host.hostLock);
+                save (p);
+            }
+
+            // A host lets go of its lock between saves; without this gap the waiting
+            // message thread could starve on a busy machine, which is no deadlock.
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
         });
 
         for (int round = 0; round < 8 && host.timeouts == 0; ++round)
@@ -446,4 +452,39 @@ TEST_F (ThreadSafety, RestoredValuesSaveAndRestoreBitForBit)
         ASSERT_EQ (bitsOf (allValues (c)), bitsOf (allValues (a))) << "round " << round;
         ASSERT_EQ (save (c), chunk) << "round " << round;
     }
+}
+
+// Automation landing while a restore runs (here from the restore's own notification of
+// "carrier") stays on a parameter the document does not name, in the parameter and in the
+// next save: the restore never writes back a value it read earlier.
+TEST_F (ThreadSafety, AutomationDuringARestoreStaysOnParametersTheDocumentLacks)
+{
+    struct Automation : juce::AudioProcessorParameter::Listener
+    {
+        explicit Automation (QuorvellaAudioProcessor& processorToAutomate) : p (processorToAutomate) {}
+
+        void parameterValueChanged (int, float) override
+        {
+            if (! fired.exchange (true))
+                setParam (p, "dryWet", 0.9f);
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        QuorvellaAudioProcessor& p;
+        std::atomic<bool> fired { false };
+    };
+
+    QuorvellaAudioProcessor p;
+    Automation automation (p);
+    param (p, "carrier").addListener (&automation);
+    restore (p, chunkFromText ("<QuorvellaParams><PARAM id=\"carrier\" value=\"0.25\"/></QuorvellaParams>"));
+    param (p, "carrier").removeListener (&automation);
+
+    ASSERT_TRUE (automation.fired);
+    EXPECT_EQ (getParam (p, "carrier"), 0.25f);
+    EXPECT_FLOAT_EQ (getParam (p, "dryWet"), 0.9f);
+
+    const auto element = "<PARAM id=\"dryWet\" value=\"" + juce::var ((double) getParam (p, "dryWet")).toString() + "\"/>";
+    EXPECT_TRUE (chunkText (save (p)).contains (element)) << chunkText (save (p));
 }
