@@ -11,6 +11,7 @@ QuorvellaAudioProcessor::QuorvellaAudioProcessor()
       uiSettings ("Quorvella", makeUiSettingKeys())
 {
     uiSettings.applyToState (apvts.state);
+    savedState = apvts.state.createCopy();
 }
 
 QuorvellaAudioProcessor::~QuorvellaAudioProcessor() = default;

@@ -41,14 +41,19 @@ public:
     // Current value of a parameter in its own units; lock-free, safe on the audio thread.
     float getParamValue (const char* parameterId) const;
 
-    // Sets a UI property on the parameter tree's root. Call it on the message thread;
-    // it is serialised against state save and restore on host threads, so that a save
-    // never copies a tree another thread is changing.
+    // The tree a state save writes, built without touching anything shared: the structure
+    // and root properties of the state last restored or set (copied under treeAccessLock),
+    // with each parameter's "value" taken from the parameter's current value. Any thread.
+    juce::ValueTree copyStateForSave();
+
+    // The tree's root properties (the UI settings), for the editor on the message thread.
+    // Reads see a restore made on another thread at once; writes reach the tree and what
+    // later saves write.
+    juce::var getUiProperty (const juce::Identifier& name, const juce::var& defaultValue);
     void setUiProperty (const juce::Identifier& name, const juce::var& value);
 
-    // The editor's access to the undo history, on the message thread. A state save on a
-    // host thread records into the same undo manager (its flush), and undo and redo
-    // rewrite the tree, so each runs under the same lock as setUiProperty.
+    // The editor's access to the undo history, on the message thread. A restore made on
+    // another thread is applied to the tree (clearing the history) before any of these acts.
     void beginUndoTransaction (const juce::String& name);
     bool undoEdit();
     bool redoEdit();
@@ -83,9 +88,22 @@ public:
     std::atomic<juce::uint32> scopeWritePos { 0 };
 
 private:
-    // Serialises writes of the tree's root properties against state save and restore
-    // (lock order: ProcessorState.cpp). Never taken on the audio thread.
+    // Who may touch the tree, the undo manager and savedState: ProcessorState.cpp.
     juce::CriticalSection treeAccessLock;
+    juce::ValueTree savedState;       // under treeAccessLock
+    bool treeUpdatePending = false;   // under treeAccessLock: savedState is newer than the tree
+
+    // Replaces the tree by savedState when a restore made on another thread left it pending.
+    // Message thread only.
+    void applyPendingState();
+
+    struct PendingStateUpdater : juce::AsyncUpdater
+    {
+        explicit PendingStateUpdater (QuorvellaAudioProcessor& o) : owner (o) {}
+        void handleAsyncUpdate() override { owner.applyPendingState(); }
+        QuorvellaAudioProcessor& owner;
+    };
+    PendingStateUpdater pendingStateUpdater { *this }; // goes before apvts on destruction
 
     std::array<ChannelState, 2> channels;
     PitchDetector pitchDetector;

@@ -31,7 +31,7 @@ QuorvellaAudioProcessorEditor::QuorvellaAudioProcessorEditor (QuorvellaAudioProc
 
     // A restored state or the settings file may hold the text "nan", which JUCE reads as
     // a NaN that no clamp catches and that would open a window of no size: read it as absent.
-    const auto storedScale = (float) (double) processor.apvts.state.getProperty (uiScaleKey, 1.0);
+    const auto storedScale = (float) (double) processor.getUiProperty (uiScaleKey, 1.0);
     const float scale = std::isnan (storedScale) ? 1.0f : juce::jlimit (minScale, maxScale, storedScale);
 
     const int height = (int) std::roundf ((float) content.getHeight() * scale);

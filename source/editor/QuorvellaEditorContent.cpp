@@ -152,7 +152,7 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
     fillPresetBox (presetBox);
 
     for (int i = 0; i < numSections; ++i)
-        sectionCollapsed[i] = static_cast<bool> (apvts.state.getProperty (getSectionKey (i), false));
+        sectionCollapsed[i] = static_cast<bool> (processor.getUiProperty (getSectionKey (i), false));
 
     applySectionVisibility();
     installValueFormatters (*this);

@@ -57,7 +57,7 @@ void QuorvellaEditorContent::timerCallback()
     bool flagsChanged = false;
     for (int i = 0; i < numSections; ++i)
     {
-        const bool collapsed = static_cast<bool> (apvts.state.getProperty (getSectionKey (i), false));
+        const bool collapsed = static_cast<bool> (processor.getUiProperty (getSectionKey (i), false));
         if (collapsed != sectionCollapsed[i])
         {
             sectionCollapsed[i] = collapsed;

@@ -14,12 +14,13 @@ const char* const sortedIds[] = {
 
 using StateChunk = CleanSettingsFixture;
 
-// Gives the processor an undo history by changing a parameter and flushing it into the tree.
+// Gives the processor an undo history by changing a parameter and flushing it into the
+// tree, as the tree state's timer does on the message thread (a save no longer flushes).
 void makeUndoHistory (QuorvellaAudioProcessor& p)
 {
     p.undoManager.beginNewTransaction();
     setParam (p, "shape", 0.9f);
-    save (p);
+    p.apvts.copyState();
     ASSERT_TRUE (p.undoManager.canUndo());
 }
 
