@@ -20,6 +20,6 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
     no_aslr=(setarch "$(uname -m)" -R)
 fi
 
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "${no_aslr[@]}" xvfb-run -a build-tsan/tests/quorvella_unit_tests \
-    --gtest_filter='ThreadSafety.*:StateConcurrency.*:EditorUndo.*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${no_aslr[@]}" xvfb-run -a \
+    ctest --test-dir build-tsan --output-on-failure --timeout 600 \
+    --tests-regex '^(ThreadSafety|StateConcurrency|EditorUndo)\.'
