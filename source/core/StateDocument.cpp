@@ -335,21 +335,26 @@ juce::ValueTree readCheckedDocument (std::string_view xmlText, const juce::Audio
     setLegalValues (tree, parameters);
     return tree;
 }
-} // namespace
 
-juce::ValueTree readStateDocument (std::string_view xmlText, const juce::AudioProcessorValueTreeState& parameters)
+// No exception may reach the host: the checks refuse what the framework would throw on,
+// and running out of memory on a huge document or file refuses it too.
+template <typename Read>
+juce::ValueTree readOrRefuse (Read&& read)
 {
-    // The checks refuse what the framework would throw on; should it still run out of
-    // memory on a huge document, that document is refused too, as no exception may reach
-    // the host.
     try
     {
-        return readCheckedDocument (xmlText, parameters);
+        return read();
     }
     catch (const std::exception&)
     {
         return {};
     }
+}
+} // namespace
+
+juce::ValueTree readStateDocument (std::string_view xmlText, const juce::AudioProcessorValueTreeState& parameters)
+{
+    return readOrRefuse ([&] { return readCheckedDocument (xmlText, parameters); });
 }
 
 juce::ValueTree readStateChunk (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters)
@@ -364,4 +369,9 @@ juce::ValueTree readStateChunk (const void* data, int sizeInBytes, const juce::A
                 child.setProperty (valueKey, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
 
     return tree;
+}
+
+juce::ValueTree readStateFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters)
+{
+    return readOrRefuse ([&] { return readCheckedDocument (file.loadFileAsString().toStdString(), parameters); });
 }

@@ -24,3 +24,6 @@ juce::ValueTree readStateDocument (std::string_view xmlText, const juce::AudioPr
 // A child that names a parameter but has no "value" gets the parameter's default, which
 // a restore gives it.
 juce::ValueTree readStateChunk (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters);
+
+// Reads the tree from a text file (a preset): UTF-8, or UTF-16 with a byte-order mark.
+juce::ValueTree readStateFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters);
