@@ -11,7 +11,6 @@
 
 #include <array>
 #include <atomic>
-#include <string_view>
 
 class QuorvellaAudioProcessor : public juce::AudioProcessor
 {
@@ -59,12 +58,6 @@ public:
     bool redoEdit();
     bool canUndoEdit();
     bool canRedoEdit();
-
-    // Reads a saved parameter tree (the text of a state chunk or of a preset file) the way
-    // a state restore does: refuses text the XML parser could mishandle, a root other than
-    // the parameter tree's type (letter case aside) and repeated attributes, and reads a
-    // "value" that is no number, "nan" included, as 0. Invalid tree when unusable.
-    static juce::ValueTree readParameterTree (std::string_view xmlText);
 
     // Applies an oversampling choice (0 OFF, 1 2X, 2 4X): resets the chain and
     // reports the latency when its rounded value changes.

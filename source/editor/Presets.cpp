@@ -1,6 +1,7 @@
 #include "editor/Presets.h"
 
 #include "core/PluginProcessor.h"
+#include "core/StateDocument.h"
 
 #include <algorithm>
 #include <memory>
@@ -127,10 +128,7 @@ void loadPresetFile (juce::AudioProcessorValueTreeState& apvts, const juce::Stri
     if (! file.existsAsFile())
         return;
 
-    // loadFileAsString decodes a UTF-8 or UTF-16 byte-order mark; the text is then read
-    // with the state restore's checks, which keep a "nan" value from any parameter.
-    const auto text = file.loadFileAsString().toStdString();
-    const auto tree = QuorvellaAudioProcessor::readParameterTree (text);
+    const auto tree = readStateFile (file, apvts);
 
     for (const auto& child : tree)
     {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace statetest;
 using editortest::expectValuesNear;
@@ -48,6 +49,12 @@ struct EditorPresets : CleanSettingsFixture
 };
 
 const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" };
+
+// Text holding the bytes as they are, invalid UTF-8 included, as a file on disk might.
+juce::String rawText (const char* bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
+}
 } // namespace
 
 TEST_F (EditorPresets, FolderIsCreatedOnFirstSaveAndFileHasTheTreesMultiLineForm)
@@ -153,6 +160,13 @@ TEST_F (EditorPresets, BadFilesAndEntriesChangeNothingGoodEntriesStillApply)
         { "empty file", "", {} },
         { "nesting too deep for the parser", "<QuorvellaParams>" + deep + "</QuorvellaParams>", {} },
         { "processing instruction inside", "<QuorvellaParams><?x y?>text<PARAM id=\"dryWet\" value=\"0.9\"/></QuorvellaParams>", {} },
+        { "base64 value asking for SIZE_MAX bytes",
+          "<QuorvellaParams><PARAM id=\"dryWet\" value=\"0.9\"/><PARAM id=\"tone\" base64:value=\"-1.AAAA\"/></QuorvellaParams>", {} },
+        { "base64 attribute of a nested element asking for gigabytes",
+          "<QuorvellaParams><PARAM id=\"dryWet\" value=\"0.9\"><x base64:v=\"99999999999.AAAA\"/></PARAM></QuorvellaParams>", {} },
+        { "overlong UTF-8 (C0 B2) in an element name",
+          rawText ("<QuorvellaParams><PARAM id=\"dryWet\" value=\"0.9\"/><PAR\xc0\xb2 id=\"tone\"/></QuorvellaParams>"), {} },
+        { "exponent of ten digits", "<QuorvellaParams><PARAM id=\"dryWet\" value=\"9e-1234567890\"/></QuorvellaParams>", {} },
         { "root in other letter case",
           "<quorvellaPARAMS><PARAM id=\"dryWet\" value=\"0.9\"/></quorvellaPARAMS>", { { "dryWet", 0.9f } } },
         { "unknown, miscased and missing IDs, other child types",

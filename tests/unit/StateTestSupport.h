@@ -40,15 +40,20 @@ inline void writeLE32 (Bytes& chunk, size_t offset, juce::uint32 v)
     std::memcpy (chunk.data() + offset, &v, 4);
 }
 
-// A chunk in the framework's wrapping around any text: magic, length, text, zero byte.
-inline Bytes chunkFromText (const juce::String& text)
+// A chunk in the framework's wrapping around any bytes: magic, length, bytes, zero byte.
+inline Bytes chunkFromBytes (const std::string& utf8)
 {
-    const auto utf8 = text.toStdString();
     Bytes chunk (8 + utf8.size() + 1, 0);
     writeLE32 (chunk, 0, 0x21324356);
     writeLE32 (chunk, 4, (juce::uint32) utf8.size());
     std::memcpy (chunk.data() + 8, utf8.data(), utf8.size());
     return chunk;
+}
+
+// The same around text.
+inline Bytes chunkFromText (const juce::String& text)
+{
+    return chunkFromBytes (text.toStdString());
 }
 
 // The XML text of a chunk, without header and terminating zero.

@@ -163,6 +163,26 @@ TEST_F (StateChunk, UnusableInputChangesNothing)
     cases.push_back ({ "root with a prefix", chunkFromText ("<x:QuorvellaParams><PARAM id=\"dryWet\" value=\"0.1\"/></x:QuorvellaParams>") });
     cases.push_back ({ "the framework's private data only", chunkFromText ("<JUCEPrivateData Bypass=\"1\"/>") });
 
+    // A whole saved state of another instance, with one flaw each.
+    QuorvellaAudioProcessor other;
+    setParam (other, "dryWet", 0.2f);
+    const auto otherText = chunkText (save (other)).toStdString();
+    const auto flawed = [&otherText] (const std::string& from, const std::string& to)
+    {
+        auto text = otherText;
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+        return chunkFromBytes (text.replace (at, from.size(), to));
+    };
+
+    cases.push_back ({ "overlong UTF-8 (C0 B2) in an element name", flawed ("<PARAM id=\"carrier\"", "<PAR\xc0\xb2 id=\"carrier\"") });
+    cases.push_back ({ "base64 value asking for SIZE_MAX bytes",
+                       flawed ("<PARAM id=\"tone\" value", "<PARAM id=\"tone\" base64:value=\"-1.AAAA\" v") });
+    cases.push_back ({ "base64 attribute of a nested element asking for gigabytes",
+                       flawed ("<PARAM id=\"tone\" value=\"4000.0\"/>", "<PARAM id=\"tone\" value=\"4000.0\"><x base64:v=\"99999999999.AAAA\"/></PARAM>") });
+    cases.push_back ({ "exponent of ten digits", flawed ("4000.0", "4e1234567890") });
+    cases.push_back ({ "reference to NUL", flawed ("<PARAM id=\"tone\"", "<PARAM x=\"&#0;\" id=\"tone\"") });
+
     for (const auto& c : cases)
     {
         p.setStateInformation (c.data.data(), (int) c.data.size());
@@ -174,6 +194,10 @@ TEST_F (StateChunk, UnusableInputChangesNothing)
     p.setStateInformation (valid.data(), -1);
     EXPECT_EQ (save (p), before) << "null data or a negative size";
     EXPECT_FLOAT_EQ (getParam (p, "dryWet"), 0.7f);
+
+    // The other instance's state without a flaw loads.
+    restore (p, chunkFromBytes (otherText));
+    EXPECT_FLOAT_EQ (getParam (p, "dryWet"), 0.2f);
 }
 
 TEST_F (StateChunk, ReadsOnlyTheBytesThatArePresent)
@@ -262,6 +286,46 @@ TEST_F (StateChunk, OutOfRangeAndNonNumericValuesAreSnapped)
 
         EXPECT_NEAR (getParam (p, c.id), c.expected, 1.0e-5f) << c.id << " = " << c.text;
         expectParametersLegal (p, std::string (c.id) + " = " + c.text);
+    }
+}
+
+// The tree state writes a restored value back into its child only when the parameter
+// changes, so a text that reads as another value than its parameter takes once went into
+// the next save or not, depending on what the instance held before.
+TEST_F (StateChunk, SaveAfterARestoreDoesNotDependOnWhatTheInstanceHeld)
+{
+    const struct
+    {
+        const char* what;
+        const char* element;
+        const char* id;
+        float heldBefore[2];
+        float restored;
+    } cases[] = {
+        { "a value between steps", "<PARAM id=\"srcOsc\" value=\"0.3499;9\"/>", "srcOsc", { 0.35f, 0.8f }, 0.35f },
+        { "a value out of range", "<PARAM id=\"dryWet\" value=\"5\"/>", "dryWet", { 1.0f, 0.2f }, 1.0f },
+        { "a value that is no number", "<PARAM id=\"stereo\" value=\"abc\"/>", "stereo", { 0.0f, 90.0f }, 0.0f },
+        { "no value", "<PARAM id=\"shape\"/>", "shape", { 0.25f, 0.9f }, 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto chunk = chunkFromText (juce::String ("<QuorvellaParams>") + c.element + "</QuorvellaParams>");
+        std::vector<Bytes> saves;
+
+        for (const auto held : c.heldBefore)
+        {
+            QuorvellaAudioProcessor p;
+            setParam (p, c.id, held);
+            save (p);
+            restore (p, chunk);
+            EXPECT_FLOAT_EQ (getParam (p, c.id), c.restored) << c.what;
+            saves.push_back (save (p));
+        }
+
+        EXPECT_EQ (saves[0], saves[1]) << c.what;
+        EXPECT_TRUE (chunkText (saves[0]).contains (paramElement (c.id, juce::var ((double) c.restored).toString().toRawUTF8())))
+            << c.what;
     }
 }
 
