@@ -57,22 +57,22 @@ void appendMissingParameters (juce::ValueTree& tree, const juce::Array<juce::Aud
                           nullptr);
 }
 
-// Writes each parameter's current value into its child, where the child has none or one
-// that reads as another float: the rule of the tree state's own flush, so that a value
-// restored as text and not changed since is saved as that text again.
-void takeCurrentValues (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& params,
-                        juce::AudioProcessorValueTreeState& apvts)
+// Writes each parameter's current value into every child that names it, where the child
+// has none or one that reads as another float: the rule of the tree state's own flush, so
+// that a value restored as text and not changed since is saved as that text again. Every
+// child, not only the one whose value counts: taking a tree over, the tree state sets the
+// parameter from each of them in turn.
+void takeCurrentValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
 {
-    for (auto* p : params)
-        if (auto* rp = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (auto child = findParameterChild (tree, rp->paramID); child.isValid())
-            {
-                const auto current = apvts.getRawParameterValue (rp->paramID)->load();
-                const auto* stored = child.getPropertyPointer (valueKey);
+    for (auto child : tree)
+        if (const auto* current = apvts.getRawParameterValue (child.getProperty (idKey).toString()))
+        {
+            const auto value = current->load();
+            const auto* stored = child.getPropertyPointer (valueKey);
 
-                if (stored == nullptr || static_cast<float> (*stored) != current)
-                    child.setProperty (valueKey, (double) current, nullptr);
-            }
+            if (stored == nullptr || static_cast<float> (*stored) != value)
+                child.setProperty (valueKey, (double) value, nullptr);
+        }
 }
 
 // Whether two trees have the same type and the same children, property for property,
@@ -158,7 +158,7 @@ juce::ValueTree QuorvellaAudioProcessor::copyStateForSave()
         copy = savedState.createCopy();
     }
 
-    takeCurrentValues (copy, getParameters(), apvts);
+    takeCurrentValues (copy, apvts);
     return copy;
 }
 
@@ -221,7 +221,7 @@ void QuorvellaAudioProcessor::applyPendingState()
     // Another type or other children: the tree state takes the new tree over. Its values
     // are the parameters' current ones, so it changes none that stay still meanwhile. It
     // clears the undo history.
-    takeCurrentValues (next, getParameters(), apvts);
+    takeCurrentValues (next, apvts);
     apvts.replaceState (next);
 }
 

@@ -346,6 +346,27 @@ TEST_F (StateChunk, LaterChildWinsAndForeignChildrenStay)
     EXPECT_EQ (tree.getNumChildren(), 4 + 30);
 }
 
+// A parameter named by two children (found by the state fuzzer): the tree state sets the
+// parameter from each child in turn when it takes a tree over, so a save after the restore
+// must carry the restored value in both, or another instance ends a unit in the last place
+// away (or at the first child's value).
+TEST_F (StateChunk, ParameterNamedTwiceSavesAndRestoresAsItself)
+{
+    QuorvellaAudioProcessor first, second;
+    restore (first, chunkFromText ("<QuorvellaParams uiScale=\"1.5\">"
+                                   "<PARAM id=\"pmIndex\" value=\"0.7132186889648438\"/>"
+                                   "<PARAM id=\"pmIndex\" value=\"0.2999999999523162842\"/>"
+                                   "<PARAM id=\"tone\" value=\"11717.2666015625\"/>"
+                                   "</QuorvellaParams>"));
+    const auto saved = save (first);
+
+    restore (second, saved);
+
+    EXPECT_EQ (allValues (second), allValues (first));
+
+    EXPECT_EQ (save (second), saved);
+}
+
 TEST_F (StateChunk, RestoredUiScaleIsTextAndLeavesTheSettingsFileAlone)
 {
     writeSettingsFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
