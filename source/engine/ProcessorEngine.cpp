@@ -68,8 +68,7 @@ void QuorvellaAudioProcessor::prepareToPlay (double newSampleRate, int maximumEx
     // The 4x latency bounds the 2x one, so this capacity serves every choice.
     const auto maxDryDelay = (int) std::ceil (sampleRate * (double) 0.004f
                                               + (double) os4x->getLatencyInSamples()) + 8;
-    dryDelay.setMaximumDelayInSamples (maxDryDelay);
-    dryDelay.prepare ({ sampleRate, (juce::uint32) std::max (0, maxBlock), (juce::uint32) numChannels });
+    dryDelay.prepare (numChannels, maxDryDelay);
 
     for (auto* smoother : { &smoothInGain, &smoothOutGain, &smoothDryWet })
         smoother->reset (sampleRate, 0.02);
@@ -341,11 +340,13 @@ void QuorvellaAudioProcessor::runOversampledChain (float* const* io, int n, int 
 void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh)
 {
     // Latency-aligned dry path, equal-power mix with ducking, output trim.
-    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
     auto outputPeak = 0.0f;
 
-    // The same for every sample: set once, read with the delay left as it is (-1).
-    dryDelay.setDelay (dryDelaySamples);
+    auto* const* dry = dryBuffer.getArrayOfWritePointers();
+
+    // The dry copy becomes the latency-aligned dry path, channel by channel.
+    for (int c = 0; c < numCh; ++c)
+        dryDelay.delayInPlace (c, dry[c], n, dryDelaySamples);
 
     // While the mix is not ramping its gains are the same for every sample.
     const auto mixRamping = smoothDryWet.isSmoothing();
@@ -369,9 +370,7 @@ void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh
 
         for (int c = 0; c < numCh; ++c)
         {
-            dryDelay.pushSample (c, dry[c][i]);
-            const auto d = dryDelay.popSample (c);
-            const auto out = ((d * gains.dry) * duck + gains.wet * io[c][i]) * og;
+            const auto out = ((dry[c][i] * gains.dry) * duck + gains.wet * io[c][i]) * og;
             io[c][i] = out;
             outputPeak = std::max (outputPeak, std::abs (out));
         }
