@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "engine/ChainPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -466,9 +467,13 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
 
         if (numCh > 1)
         {
-            ChannelState* const states[2] = { &channels[0], &channels[1] };
             float x[2] = { samples[0][j], samples[1][j] };
+#if defined(__SSE2__)
+            processChainPair (channels[0], channels[1], x, f);
+#else
+            ChannelState* const states[2] = { &channels[0], &channels[1] };
             processChainLanes<2> (states, x, 0, f);
+#endif
             samples[0][j] = x[0];
             samples[1][j] = x[1];
         }
