@@ -68,17 +68,15 @@ struct AdaaPair
 {
     F4 x1, triF1, sinG1;
 
-    explicit AdaaPair (AdaaState ChannelState::* folder, const ChannelState& a, const ChannelState& b)
-        : x1 (pair ((a.*folder).x1, (b.*folder).x1)),
-          triF1 (pair ((a.*folder).triF1, (b.*folder).triF1)),
-          sinG1 (pair ((a.*folder).sinG1, (b.*folder).sinG1))
+    AdaaPair (const AdaaState& a, const AdaaState& b)
+        : x1 (pair (a.x1, b.x1)), triF1 (pair (a.triF1, b.triF1)), sinG1 (pair (a.sinG1, b.sinG1))
     {
     }
 
-    void store (AdaaState ChannelState::* folder, ChannelState& a, ChannelState& b) const
+    void store (AdaaState& a, AdaaState& b) const
     {
-        (a.*folder) = { x1[0], triF1[0], sinG1[0] };
-        (b.*folder) = { x1[1], triF1[1], sinG1[1] };
+        a = { x1[0], triF1[0], sinG1[0] };
+        b = { x1[1], triF1[1], sinG1[1] };
     }
 
     F4 processTriangle (F4 x)
@@ -149,33 +147,68 @@ inline F4 dcBlock (F4 x, F4& x1, F4& y1, F4 r)
 inline F4 onePole (F4 x, F4 y, float c) { return (x - y) * splat (c) + y; }
 } // namespace chain_pair
 
-// One oversampled sample of channels 0 and 1 through the folding chain, with the same
-// results as processChainLanes<2>; x holds their inputs and receives their wet outputs.
-// The shape-0 main folder, which skips the sine fold, runs channel by channel.
-inline void processChainPair (ChannelState& a, ChannelState& b, float (&x)[2], const ChainFrame& f)
+// The chain memory of channels 0 and 1 (everything but the delay rings), lane c for
+// channel c, held here for a run of samples and written back to the channels after it.
+struct ChainPairState
 {
-    using namespace chain_pair;
+    chain_pair::AdaaPair mod, fold, fbFolder;
+    chain_pair::F4 fb, modOut, dcX1, dcY1, dcR, toneLp, fbToneLp, fbX1, fbY1, fbR;
 
-    if (! f.foldSine)
+    ChainPairState (const ChannelState& a, const ChannelState& b)
+        : mod (a.modAdaa, b.modAdaa), fold (a.foldAdaa, b.foldAdaa), fbFolder (a.fbAdaa, b.fbAdaa)
     {
-        ChannelState* const states[2] = { &a, &b };
-        processChainLanes<2> (states, x, 0, f);
-        return;
+        using chain_pair::pair;
+        fb = pair (a.fb, b.fb);
+        modOut = pair (a.modOut, b.modOut);
+        dcX1 = pair (a.dc.x1, b.dc.x1);
+        dcY1 = pair (a.dc.y1, b.dc.y1);
+        dcR = pair (a.dc.r, b.dc.r);
+        toneLp = pair (a.toneLp, b.toneLp);
+        fbToneLp = pair (a.fbToneLp, b.fbToneLp);
+        fbX1 = pair (a.fbDc.x1, b.fbDc.x1);
+        fbY1 = pair (a.fbDc.y1, b.fbDc.y1);
+        fbR = pair (a.fbDc.r, b.fbDc.r);
     }
 
+    void store (ChannelState& a, ChannelState& b) const
+    {
+        mod.store (a.modAdaa, b.modAdaa);
+        fold.store (a.foldAdaa, b.foldAdaa);
+        fbFolder.store (a.fbAdaa, b.fbAdaa);
+        ChannelState* const states[2] = { &a, &b };
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& s = *states[c];
+            s.fb = fb[c];
+            s.modOut = modOut[c];
+            s.dc.x1 = dcX1[c];
+            s.dc.y1 = dcY1[c];
+            s.toneLp = toneLp[c];
+            s.fbToneLp = fbToneLp[c];
+            s.fbDc.x1 = fbX1[c];
+            s.fbDc.y1 = fbY1[c];
+        }
+    }
+};
+
+// One oversampled sample of channels 0 and 1 through the folding chain, with the same
+// results as processChainLanes<2>; a and b hold the delay rings, x their inputs, which
+// receive their wet outputs. For frames with the sine fold on (f.foldSine).
+inline void processChainPair (ChainPairState& st, ChannelState& a, ChannelState& b, float (&x)[2],
+                              const ChainFrame& f)
+{
+    using namespace chain_pair;
     const auto in = pair (x[0], x[1]);
 
     // Modulation folder.
     auto p = F4 { 0.0f, 1.0f, 0.0f, 0.0f } * splat (f.stereo) + splat (f.p0);
     p = p >= splat (1.0f) ? p - splat (1.0f) : p;
     const auto osc = oscillator (f.waveform, p, f.dt);
-    const auto u = ((in * splat (f.srcInput) + osc * splat (f.srcOsc)) + splat (f.fbAmt) * pair (a.fb, b.fb))
+    const auto u = ((in * splat (f.srcInput) + osc * splat (f.srcOsc)) + splat (f.fbAmt) * st.fb)
                    * splat (f.modDrive);
-    AdaaPair mod (&ChannelState::modAdaa, a, b);
-    const auto m = mod.processTriangle (u);
-    mod.store (&ChannelState::modAdaa, a, b);
-    a.modOut = m[0];
-    b.modOut = m[1];
+    const auto m = st.mod.processTriangle (u);
+    st.modOut = m;
 
     // Modulated delay.
     const auto clamped = m < splat (-1.0f) ? splat (-1.0f) : (splat (1.0f) < m ? splat (1.0f) : m);
@@ -218,36 +251,19 @@ inline void processChainPair (ChannelState& a, ChannelState& b, float (&x)[2], c
     // Main folder, DC blocker and tone.
     const auto v = y * splat (f.foldDrive) + splat (f.symmetry);
     const auto G = pair (primitives_detail::sineFoldIntegral (v[0]), primitives_detail::sineFoldIntegral (v[1]));
-    AdaaPair fold (&ChannelState::foldAdaa, a, b);
-    const auto z = fold.processTriangleSine (v, G, f.shape);
-    fold.store (&ChannelState::foldAdaa, a, b);
-
-    auto dcX1 = pair (a.dc.x1, b.dc.x1), dcY1 = pair (a.dc.y1, b.dc.y1);
-    const auto blocked = dcBlock (z, dcX1, dcY1, pair (a.dc.r, b.dc.r));
-    const auto tone = chain_pair::onePole (blocked, pair (a.toneLp, b.toneLp), f.toneCoef);
+    const auto z = st.fold.processTriangleSine (v, G, f.shape);
+    st.toneLp = chain_pair::onePole (dcBlock (z, st.dcX1, st.dcY1, st.dcR), st.toneLp, f.toneCoef);
 
     // Feedback path, heard by the modulation folder on the next sample.
-    AdaaPair fbFolder (&ChannelState::fbAdaa, a, b);
-    const auto fbFolded = fbFolder.processTriangle (tone * splat (f.fbDrive));
-    fbFolder.store (&ChannelState::fbAdaa, a, b);
-    const auto fbTone = chain_pair::onePole (fbFolded, pair (a.fbToneLp, b.fbToneLp), f.fbToneCoef);
-    auto fbX1 = pair (a.fbDc.x1, b.fbDc.x1), fbY1 = pair (a.fbDc.y1, b.fbDc.y1);
-    const auto g = dcBlock (fbTone, fbX1, fbY1, pair (a.fbDc.r, b.fbDc.r));
+    const auto fbFolded = st.fbFolder.processTriangle (st.toneLp * splat (f.fbDrive));
+    st.fbToneLp = chain_pair::onePole (fbFolded, st.fbToneLp, f.fbToneCoef);
+    const auto g = dcBlock (st.fbToneLp, st.fbX1, st.fbY1, st.fbR);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& s = *states[c];
-        s.dc.x1 = dcX1[c];
-        s.dc.y1 = dcY1[c];
-        s.toneLp = tone[c];
-        s.fbToneLp = fbTone[c];
-        s.fbDc.x1 = fbX1[c];
-        s.fbDc.y1 = fbY1[c];
+    if (f.saturateFeedback)
+        for (int c = 0; c < 2; ++c)
+            st.fb[c] = std::tanh (g[c]);
 
-        if (f.saturateFeedback)
-            s.fb = std::tanh (g[c]);
-
-        x[c] = tone[c];
-    }
+    x[0] = st.toneLp[0];
+    x[1] = st.toneLp[1];
 }
 #endif

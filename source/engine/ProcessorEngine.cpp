@@ -424,6 +424,12 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
     auto phase = oscPhase;
     auto carrierCycle = carrierPhase;
 
+#if defined(__SSE2__)
+    // A stereo run with the sine fold keeps both channels' chain memory in registers.
+    const auto pairRun = numCh > 1 && f.foldSine;
+    ChainPairState pairState (channels[0], channels[1]);
+#endif
+
     for (int j = 0; j < numSamples; ++j)
     {
         glided = onePole (settings.basePitch, glided, settings.glideCoef);
@@ -469,11 +475,14 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
         {
             float x[2] = { samples[0][j], samples[1][j] };
 #if defined(__SSE2__)
-            processChainPair (channels[0], channels[1], x, f);
-#else
-            ChannelState* const states[2] = { &channels[0], &channels[1] };
-            processChainLanes<2> (states, x, 0, f);
+            if (pairRun)
+                processChainPair (pairState, channels[0], channels[1], x, f);
+            else
 #endif
+            {
+                ChannelState* const states[2] = { &channels[0], &channels[1] };
+                processChainLanes<2> (states, x, 0, f);
+            }
             samples[0][j] = x[0];
             samples[1][j] = x[1];
         }
@@ -485,11 +494,21 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
         // One scope value per host-rate sample: the first oversampled sample of each.
         if ((j & (settings.factor - 1)) == 0)
         {
+#if defined(__SSE2__)
+            const auto modOut = pairRun ? pairState.modOut[0] : channels[0].modOut;
+#else
+            const auto modOut = channels[0].modOut;
+#endif
             const auto pos = scopeWritePos.load (std::memory_order_relaxed);
-            scopeBuffer[pos & (scopeSize - 1)].store (channels[0].modOut, std::memory_order_relaxed);
+            scopeBuffer[pos & (scopeSize - 1)].store (modOut, std::memory_order_relaxed);
             scopeWritePos.store (pos + 1, std::memory_order_relaxed);
         }
     }
+
+#if defined(__SSE2__)
+    if (pairRun)
+        pairState.store (channels[0], channels[1]);
+#endif
 
     glidedHz = glided;
     oscPhase = phase;
