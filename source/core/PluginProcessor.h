@@ -103,7 +103,7 @@ private:
     EnvelopeFollower envelope;
     std::unique_ptr<juce::dsp::Oversampling<float>> os2x;
     std::unique_ptr<juce::dsp::Oversampling<float>> os4x;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay;
+    DryDelay dryDelay;
     juce::AudioBuffer<float> dryBuffer;
     std::vector<float> envPerSample;
     double sampleRate = 44100.0;

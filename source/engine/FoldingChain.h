@@ -128,8 +128,14 @@ inline float foldWithoutSine (AdaaState& folder, float v, float shape)
 }
 } // namespace chain_detail
 
-// Reads the phase-modulation ring delaySamples behind the slot just written.
-inline float readModulatedDelay (const ChannelState& s, float delaySamples)
+// The four ring samples around a read position and the position's fraction.
+struct DelayTaps
+{
+    float ym1, y0, y1, y2, t;
+};
+
+// The taps of the phase-modulation ring delaySamples behind the slot just written.
+inline DelayTaps modulatedDelayTaps (const ChannelState& s, float delaySamples)
 {
     using chain_detail::wrapIndex;
     const auto size = s.delaySize;
@@ -147,10 +153,17 @@ inline float readModulatedDelay (const ChannelState& s, float delaySamples)
     const auto* ring = s.pmDelay.data();
 
     if (i0 >= 1 && i0 + 2 < size) // all four taps inside the ring, as nearly always
-        return catmullRom (ring[i0 - 1], ring[i0], ring[i0 + 1], ring[i0 + 2], t);
+        return { ring[i0 - 1], ring[i0], ring[i0 + 1], ring[i0 + 2], t };
 
-    return catmullRom (ring[wrapIndex (i0 - 1, size)], ring[wrapIndex (i0, size)],
-                       ring[wrapIndex (i0 + 1, size)], ring[wrapIndex (i0 + 2, size)], t);
+    return { ring[wrapIndex (i0 - 1, size)], ring[wrapIndex (i0, size)],
+             ring[wrapIndex (i0 + 1, size)], ring[wrapIndex (i0 + 2, size)], t };
+}
+
+// Reads the phase-modulation ring delaySamples behind the slot just written.
+inline float readModulatedDelay (const ChannelState& s, float delaySamples)
+{
+    const auto taps = modulatedDelayTaps (s, delaySamples);
+    return catmullRom (taps.ym1, taps.y0, taps.y1, taps.y2, taps.t);
 }
 
 // Runs one oversampled sample of `lanes` adjacent channels (the first is firstChannel,

@@ -48,3 +48,44 @@ void EnvelopeFollower::setAttackRelease (float newAttackMs, float newReleaseMs)
     attackCoef = coefficient (attackMs, 1e-4);
     releaseCoef = coefficient (releaseMs, 0.001);
 }
+
+void DryDelay::prepare (int numChannels, int maximumDelaySamples)
+{
+    size = std::max (4, maximumDelaySamples + 1);
+    ring.assign ((size_t) (numChannels * size), 0.0f);
+    writePos.assign ((size_t) numChannels, 0);
+}
+
+void DryDelay::reset()
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (writePos.begin(), writePos.end(), 0);
+}
+
+void DryDelay::delayInPlace (int channel, float* samples, int n, float delaySamples)
+{
+    const auto delay = std::clamp (delaySamples, 0.0f, (float) (size - 1));
+    const auto delayInt = (int) std::floor (delay);
+    const auto delayFrac = delay - (float) delayInt;
+    auto* const slots = ring.data() + (size_t) channel * (size_t) size;
+    auto w = writePos[(size_t) channel];
+
+    // Slots of the samples delayInt and delayInt + 1 behind the one written next.
+    auto r1 = w - delayInt;
+    r1 = r1 < 0 ? r1 + size : r1;
+    auto r2 = r1 == 0 ? size - 1 : r1 - 1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        slots[w] = samples[i];
+        const auto value1 = slots[r1];
+        const auto value2 = slots[r2];
+        samples[i] = value1 + delayFrac * (value2 - value1);
+
+        w = w + 1 == size ? 0 : w + 1;
+        r1 = r1 + 1 == size ? 0 : r1 + 1;
+        r2 = r2 + 1 == size ? 0 : r2 + 1;
+    }
+
+    writePos[(size_t) channel] = w;
+}

@@ -86,6 +86,24 @@ struct ChannelState
     float fbToneLp = 0.0f;
 };
 
+// Delay line of the dry path, one ring per channel, read with linear interpolation
+// between the samples delayInt and delayInt + 1 behind the newest. It keeps the layout
+// of the framework's linear delay line (ring length = maximum delay + 1, at least 4;
+// delays clamped to 0..maximum), which it replaces for its per-sample integer remainders.
+struct DryDelay
+{
+    void prepare (int numChannels, int maximumDelaySamples);
+    void reset();
+
+    // Pushes n samples of one channel and replaces each with the interpolated sample
+    // delaySamples behind it.
+    void delayInPlace (int channel, float* samples, int n, float delaySamples);
+
+    std::vector<float> ring;      // channel after channel, size floats each
+    std::vector<int> writePos;    // slot of each channel's next sample
+    int size = 4;
+};
+
 // Peak follower of the trimmed input at the host rate.
 struct EnvelopeFollower
 {

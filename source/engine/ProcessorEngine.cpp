@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "engine/ChainPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +69,7 @@ void QuorvellaAudioProcessor::prepareToPlay (double newSampleRate, int maximumEx
     // The 4x latency bounds the 2x one, so this capacity serves every choice.
     const auto maxDryDelay = (int) std::ceil (sampleRate * (double) 0.004f
                                               + (double) os4x->getLatencyInSamples()) + 8;
-    dryDelay.setMaximumDelayInSamples (maxDryDelay);
-    dryDelay.prepare ({ sampleRate, (juce::uint32) std::max (0, maxBlock), (juce::uint32) numChannels });
+    dryDelay.prepare (numChannels, maxDryDelay);
 
     for (auto* smoother : { &smoothInGain, &smoothOutGain, &smoothDryWet })
         smoother->reset (sampleRate, 0.02);
@@ -341,11 +341,13 @@ void QuorvellaAudioProcessor::runOversampledChain (float* const* io, int n, int 
 void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh)
 {
     // Latency-aligned dry path, equal-power mix with ducking, output trim.
-    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
     auto outputPeak = 0.0f;
 
-    // The same for every sample: set once, read with the delay left as it is (-1).
-    dryDelay.setDelay (dryDelaySamples);
+    auto* const* dry = dryBuffer.getArrayOfWritePointers();
+
+    // The dry copy becomes the latency-aligned dry path, channel by channel.
+    for (int c = 0; c < numCh; ++c)
+        dryDelay.delayInPlace (c, dry[c], n, dryDelaySamples);
 
     // While the mix is not ramping its gains are the same for every sample.
     const auto mixRamping = smoothDryWet.isSmoothing();
@@ -369,9 +371,7 @@ void QuorvellaAudioProcessor::runOutputStage (float* const* io, int n, int numCh
 
         for (int c = 0; c < numCh; ++c)
         {
-            dryDelay.pushSample (c, dry[c][i]);
-            const auto d = dryDelay.popSample (c);
-            const auto out = ((d * gains.dry) * duck + gains.wet * io[c][i]) * og;
+            const auto out = ((dry[c][i] * gains.dry) * duck + gains.wet * io[c][i]) * og;
             io[c][i] = out;
             outputPeak = std::max (outputPeak, std::abs (out));
         }
@@ -424,6 +424,12 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
     auto phase = oscPhase;
     auto carrierCycle = carrierPhase;
 
+#if defined(__SSE2__)
+    // A stereo run with the sine fold keeps both channels' chain memory in registers.
+    const auto pairRun = numCh > 1 && f.foldSine;
+    ChainPairState pairState (channels[0], channels[1]);
+#endif
+
     for (int j = 0; j < numSamples; ++j)
     {
         glided = onePole (settings.basePitch, glided, settings.glideCoef);
@@ -467,9 +473,16 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
 
         if (numCh > 1)
         {
-            ChannelState* const states[2] = { &channels[0], &channels[1] };
             float x[2] = { samples[0][j], samples[1][j] };
-            processChainLanes<2> (states, x, 0, f);
+#if defined(__SSE2__)
+            if (pairRun)
+                processChainPair (pairState, channels[0], channels[1], x, f);
+            else
+#endif
+            {
+                ChannelState* const states[2] = { &channels[0], &channels[1] };
+                processChainLanes<2> (states, x, 0, f);
+            }
             samples[0][j] = x[0];
             samples[1][j] = x[1];
         }
@@ -481,11 +494,21 @@ void QuorvellaAudioProcessor::runFoldingChain (const juce::dsp::AudioBlock<float
         // One scope value per host-rate sample: the first oversampled sample of each.
         if ((j & (settings.factor - 1)) == 0)
         {
+#if defined(__SSE2__)
+            const auto modOut = pairRun ? pairState.modOut[0] : channels[0].modOut;
+#else
+            const auto modOut = channels[0].modOut;
+#endif
             const auto pos = scopeWritePos.load (std::memory_order_relaxed);
-            scopeBuffer[pos & (scopeSize - 1)].store (channels[0].modOut, std::memory_order_relaxed);
+            scopeBuffer[pos & (scopeSize - 1)].store (modOut, std::memory_order_relaxed);
             scopeWritePos.store (pos + 1, std::memory_order_relaxed);
         }
     }
+
+#if defined(__SSE2__)
+    if (pairRun)
+        pairState.store (channels[0], channels[1]);
+#endif
 
     glidedHz = glided;
     oscPhase = phase;

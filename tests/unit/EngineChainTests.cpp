@@ -1,3 +1,4 @@
+#include "engine/ChainPair.h"
 #include "engine/FoldingChain.h"
 
 #include <gtest/gtest.h>
@@ -314,3 +315,98 @@ TEST (EngineChain, FoldingWithoutTheSineAtShapeZeroGivesTheCrossfadeBitForBit)
             EXPECT_TRUE (same (channel.foldAdaa.sinG1, full.sinG1)) << c.x1 << " " << c.v;
         }
 }
+
+#if defined(__SSE2__)
+// The stereo pair runs both channels in one register (while the sine fold is on, as the
+// engine uses it); every output and every state field
+// must match the channel-by-channel chain bit for bit (or be NaN on both sides), through
+// each waveform, the carrier open and closed, feedback, the folders' near-equal branches,
+// and inputs far outside the fold's period.
+TEST (EngineChain, StereoPairMatchesTheChannelByChannelChain)
+{
+    const auto same = [] (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+    };
+    const struct
+    {
+        const char* name;
+        int waveform;
+        float carrier, pmIndex, fbAmount, shape, inputScale;
+        int hold; // each input sample repeats this many times (near-equal folder steps)
+    } cases[] = {
+        { "sine, carrier with open index", 0, 0.6f, 0.7f, 0.0f, 0.4f, 0.8f, 1 },
+        { "triangle, closed index", 1, 0.5f, 0.0f, 0.0f, 0.25f, 0.8f, 1 },
+        { "saw, feedback, held input", 2, 0.0f, 0.4f, 0.9f, 0.6f, 0.5f, 3 },
+        { "square, everything up", 3, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1 },
+        { "square, shape nearly 0", 3, 0.3f, 0.5f, 0.5f, 1e-6f, 0.7f, 2 },
+        { "saw, huge input", 2, 0.5f, 0.9f, 0.7f, 0.5f, 1.0e12f, 1 },
+        { "silence", 2, 0.5f, 0.3f, 0.0f, 0.25f, 0.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChannelState pairStates[2] = { makeChannel (64), makeChannel (64) };
+        ChannelState laneStates[2] = { makeChannel (64), makeChannel (64) };
+
+        for (auto* s : { &pairStates[0], &pairStates[1], &laneStates[0], &laneStates[1] })
+            s->dc.r = s->fbDc.r = 0.99f;
+
+        ChainFrame f = plainFrame (20.0f);
+        f.waveform = c.waveform;
+        f.dt = 0.013f;
+        f.stereo = 0.3f;
+        f.srcInput = 0.6f;
+        f.srcOsc = 0.7f;
+        f.fbAmt = c.fbAmount;
+        f.modDrive = 4.0f;
+        f.carrier = c.carrier;
+        f.foldDrive = 6.0f;
+        f.symmetry = 0.1f;
+        f.shape = c.shape;
+        f.toneCoef = 0.4f;
+        f.fbToneCoef = 0.3f;
+        f.fbDrive = 5.0f;
+        ChainPairState pairState (pairStates[0], pairStates[1]);
+
+        for (int j = 0; j < 600; ++j)
+        {
+            const auto k = (float) (j / c.hold);
+            f.p0 = std::fmod ((float) j * 0.0131f, 1.0f);
+            f.idx = c.pmIndex * (0.5f + 0.5f * std::sin (k * 0.05f));
+            f.idx4Pi = f.idx * fourPi;
+            f.carrierLevel = 0.8f;
+            f.carrierArg0 = std::fmod ((float) j * 0.021f, 1.0f) * twoPi;
+            f.saturateFeedback = j % 7 != 3;
+
+            float pairX[2] = { c.inputScale * std::sin (k * 0.37f), c.inputScale * std::cos (k * 0.23f) };
+            float laneX[2] = { pairX[0], pairX[1] };
+            processChainPair (pairState, pairStates[0], pairStates[1], pairX, f);
+            pairState.store (pairStates[0], pairStates[1]);
+            ChannelState* const lanes[2] = { &laneStates[0], &laneStates[1] };
+            processChainLanes<2> (lanes, laneX, 0, f);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto& a = pairStates[ch];
+                const auto& b = laneStates[ch];
+                ASSERT_TRUE (same (pairX[ch], laneX[ch])) << "sample " << j << ", channel " << ch;
+
+                for (const auto& [x, y] : { std::pair { a.fb, b.fb }, { a.modOut, b.modOut },
+                                            { a.modAdaa.x1, b.modAdaa.x1 }, { a.modAdaa.triF1, b.modAdaa.triF1 },
+                                            { a.foldAdaa.x1, b.foldAdaa.x1 }, { a.foldAdaa.triF1, b.foldAdaa.triF1 },
+                                            { a.foldAdaa.sinG1, b.foldAdaa.sinG1 },
+                                            { a.fbAdaa.x1, b.fbAdaa.x1 }, { a.fbAdaa.triF1, b.fbAdaa.triF1 },
+                                            { a.dc.x1, b.dc.x1 }, { a.dc.y1, b.dc.y1 },
+                                            { a.fbDc.x1, b.fbDc.x1 }, { a.fbDc.y1, b.fbDc.y1 },
+                                            { a.toneLp, b.toneLp }, { a.fbToneLp, b.fbToneLp } })
+                    ASSERT_TRUE (same (x, y)) << "sample " << j << ", channel " << ch;
+
+                ASSERT_EQ (a.writePos, b.writePos);
+                ASSERT_EQ (0, std::memcmp (a.pmDelay.data(), b.pmDelay.data(), a.pmDelay.size() * sizeof (float)));
+            }
+        }
+    }
+}
+#endif

@@ -1,8 +1,11 @@
 #include "engine/Primitives.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -317,4 +320,57 @@ TEST (OnePole, CutoffCoefficient)
 {
     EXPECT_NEAR (cutoffCoefficient (4000.0, 48000.0), 1.0 - std::exp (-2.0 * 3.141592653589793 * 4000.0 / 48000.0), 1e-6);
     EXPECT_EQ (onePole (1.0f, 0.25f, 0.5f), 0.625f);
+}
+
+// The dry path's delay must give what the framework's linear delay line gives for the same
+// capacity and delay, bit for bit, across ring wraps, block lengths, clamped delays and a reset.
+TEST (DryDelay, MatchesTheFrameworkLinearDelayLine)
+{
+    constexpr int maximumDelay = 37;
+    const float delays[] = { 0.0f, 0.25f, 1.0f, 5.5f, 17.3125f, 36.0f, 36.75f, 37.0f, 40.0f, -2.0f };
+    const int blockLengths[] = { 1, 7, 64, 3, 38, 100 };
+
+    for (const auto delay : delays)
+    {
+        SCOPED_TRACE (delay);
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference;
+        reference.setMaximumDelayInSamples (maximumDelay);
+        reference.prepare ({ 48000.0, 128, 2 });
+        DryDelay dry;
+        dry.prepare (2, maximumDelay);
+        juce::Random random (7);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            for (const auto length : blockLengths)
+            {
+                reference.setDelay (std::clamp (delay, 0.0f, (float) maximumDelay));
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    std::vector<float> samples ((size_t) length);
+
+                    for (auto& x : samples)
+                        x = random.nextFloat() * 2.0f - 1.0f;
+
+                    std::vector<float> expected (samples.size());
+
+                    for (size_t i = 0; i < samples.size(); ++i)
+                    {
+                        reference.pushSample (c, samples[i]);
+                        expected[i] = reference.popSample (c);
+                    }
+
+                    dry.delayInPlace (c, samples.data(), length, delay);
+
+                    for (size_t i = 0; i < samples.size(); ++i)
+                        ASSERT_EQ (samples[i], expected[i]) << "round " << round << ", block of " << length
+                                                            << ", channel " << c << ", sample " << i;
+                }
+            }
+
+            reference.reset();
+            dry.reset();
+        }
+    }
 }
