@@ -35,19 +35,29 @@ void writePng (const juce::Image& image, const juce::File& file)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
-// Number of pixels whose ARGB differs; -1 when the sizes differ.
-int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+// Pixels whose ARGB differs, and the smallest rectangle holding them; count -1 when the
+// sizes differ.
+struct PixelDifference
+{
+    int count = 0;
+    juce::Rectangle<int> bounds;
+};
+
+PixelDifference comparePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
-        return -1;
+        return { -1, {} };
 
-    int count = 0;
+    PixelDifference d;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                ++count;
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                d.bounds = d.count++ == 0 ? pixel : d.bounds.getUnion (pixel);
+            }
 
-    return count;
+    return d;
 }
 
 // The content as the window shows it: the window opened at the given scale, the content
@@ -91,7 +101,7 @@ TEST_F (EditorSnapshot, WindowMatchesTheReferenceImages)
         // A second window on the same state draws the same pixels: nothing in the picture
         // depends on time or on what ran before.
         const auto again = renderWindow (p, c.scale, c.stagesCollapsed, c.allCollapsed);
-        ASSERT_EQ (countDifferentPixels (image, again), 0);
+        ASSERT_EQ (comparePixels (image, again).count, 0);
 
         if (rewritingSnapshots())
         {
@@ -101,13 +111,13 @@ TEST_F (EditorSnapshot, WindowMatchesTheReferenceImages)
 
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName() << " (QUORVELLA_WRITE_SNAPSHOTS=1 makes it)";
         const auto reference = juce::ImageFileFormat::loadFrom (file);
-        const int different = countDifferentPixels (image, reference);
+        const auto different = comparePixels (image, reference);
 
-        if (different != 0)
+        if (different.count != 0)
             writePng (image, juce::File::getSpecialLocation (juce::File::tempDirectory)
                                  .getChildFile ("quorvella-snapshot-" + juce::String (c.name) + ".png"));
 
-        EXPECT_EQ (different, 0) << "size " << image.getWidth() << " x " << image.getHeight() << ", reference "
+        EXPECT_EQ (different.count, 0) << "changed pixels within " << different.bounds.toString() << ", size " << image.getWidth() << " x " << image.getHeight() << ", reference "
                                  << reference.getWidth() << " x " << reference.getHeight();
     }
 }
