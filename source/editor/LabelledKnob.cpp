@@ -30,6 +30,15 @@ void installValueFormatters (juce::Component& root)
     }
 }
 
+void showParameterText (juce::Slider& slider, const juce::RangedAudioParameter& parameter)
+{
+    slider.textFromValueFunction = [&parameter] (double value)
+    {
+        return parameter.getText (parameter.convertTo0to1 ((float) value), 0);
+    };
+    slider.updateText();
+}
+
 void setupKnobControl (juce::Component& parent, Apvts& apvts, LabelledKnob& knob,
                        const juce::String& captionText, const juce::String& parameterId,
                        juce::Colour accent)

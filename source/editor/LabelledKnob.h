@@ -22,6 +22,10 @@ juce::String formatKnobValue (double value);
 // exist: each slider attachment installs a formatter of its own.
 void installValueFormatters (juce::Component& root);
 
+// Makes the slider's value box show the parameter's own text, the one the host shows:
+// for a choice parameter the choice ("3"), not its index (6.000).
+void showParameterText (juce::Slider& slider, const juce::RangedAudioParameter& parameter);
+
 // Styles the knob, adds its slider and caption to parent (in that order) and
 // binds it to parameterId. An unknown ID leaves the knob unbound.
 void setupKnobControl (juce::Component& parent, juce::AudioProcessorValueTreeState& apvts,

@@ -156,6 +156,9 @@ QuorvellaEditorContent::QuorvellaEditorContent (QuorvellaAudioProcessor& process
 
     applySectionVisibility();
     installValueFormatters (*this);
+    // RATIO picks a multiple of the pitch from a list; its box names the multiple, as the host does.
+    if (auto* ratio = apvts.getParameter ("oscRatio"))
+        showParameterText (getKnob ("oscRatio").slider, *ratio);
     registerHelpTexts();
     startTimer (33);
 

@@ -191,9 +191,12 @@ TEST_F (ControlsFixture, FormattersReachNestedSlidersAndReplaceTheAttachmentText
 
     EXPECT_EQ (valueBoxOf (fine.slider)->getText(), "1.000");
     EXPECT_EQ (valueBoxOf (tone.slider)->getText(), "4000.0");
-    EXPECT_EQ (valueBoxOf (ratio.slider)->getText(), "6.000") << "RATIO shows its choice index";
+    EXPECT_EQ (valueBoxOf (ratio.slider)->getText(), "6.000") << "the general format shows a choice's index";
 
-    // Typed text still goes through the parameter's own conversion: "3" is ratio 3.
+    // The parameter's own text instead: the ratio, while typed text still goes through the
+    // parameter's conversion ("3" is ratio 3, index 6).
+    showParameterText (ratio.slider, param (processor, "oscRatio"));
+    EXPECT_EQ (valueBoxOf (ratio.slider)->getText(), "3");
     EXPECT_EQ (ratio.slider.getValueFromText ("3"), 6.0);
     EXPECT_EQ (tone.slider.getTextFromValue (100.0), "100.0");
 }
@@ -504,7 +507,9 @@ TEST_F (ContentControls, EveryKnobIsBoundToItsParameterWithItsCaptionAndAccent)
         p.setValueNotifyingHost (0.8f);
         pump (5);
         EXPECT_DOUBLE_EQ (knob.slider.getValue(), (double) p.convertFrom0to1 (p.getValue()));
-        EXPECT_EQ (valueBoxOf (knob.slider)->getText(), formatKnobValue (knob.slider.getValue()));
+        const auto valueText = juce::String (row.id) == "oscRatio" ? p.getCurrentValueAsText()
+                                                                  : formatKnobValue (knob.slider.getValue());
+        EXPECT_EQ (valueBoxOf (knob.slider)->getText(), valueText);
 
         // ...and knob to parameter.
         {
@@ -553,4 +558,42 @@ TEST_F (ContentControls, TogglesAndDivisionBoxAreBoundInPlace)
     Probe::divBox (content).setSelectedId (6, juce::sendNotificationSync); // "1/8T"
     EXPECT_EQ (Probe::divBox (content).getText(), "1/8T");
     EXPECT_EQ (getParam (processor, "oscDiv"), 5.0f);
+}
+
+TEST_F (ContentControls, RatioBoxShowsTheRatioAndATypedRatioSelectsIt)
+{
+    auto& slider = Probe::knob (content, "oscRatio").slider;
+    auto& ratio = param (processor, "oscRatio");
+    auto* box = valueBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getText(), "3") << "the default, index 6";
+
+    const char* ratios[] = { "0.25", "0.5", "0.75", "1", "1.5", "2", "3", "4", "5", "6", "7", "8" };
+
+    for (int index = 0; index < 12; ++index)
+    {
+        SCOPED_TRACE (index);
+
+        // From the host side, as automation, a preset, undo or reset reach it.
+        ratio.setValueNotifyingHost (ratio.convertTo0to1 ((float) index));
+        pump (5);
+        EXPECT_EQ (slider.getValue(), (double) index);
+        EXPECT_EQ (box->getText(), ratios[index]);
+        EXPECT_EQ (box->getText(), ratio.getCurrentValueAsText()) << "the same text the host shows";
+
+        // Typed into the box: start from another ratio, type this one and press return.
+        ratio.setValueNotifyingHost (ratio.convertTo0to1 ((float) (11 - index)));
+        pump (5);
+        box->showEditor();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText (ratios[index], false);
+        box->hideEditor (false);
+        pump (5);
+        EXPECT_EQ (getParam (processor, "oscRatio"), (float) index);
+        EXPECT_EQ (box->getText(), ratios[index]);
+    }
+
+    // Every other knob keeps the general number format.
+    auto& fine = Probe::knob (content, "oscFine").slider;
+    EXPECT_EQ (valueBoxOf (fine)->getText(), "1.000");
 }
