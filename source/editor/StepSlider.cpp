@@ -7,6 +7,7 @@
 namespace
 {
 constexpr float trackInset = 12.0f;
+constexpr float labelBoxWidth = 48.0f;
 
 float labelBandHeight (float h)  { return juce::jmin (h, 0.55f * h); }
 
@@ -14,6 +15,21 @@ float trackY (float h)
 {
     const auto b = labelBandHeight (h);
     return b + (h - b) * 0.5f;
+}
+
+juce::Font labelFont (bool selected)  { return makeCaptionFont (selected ? 10.0f : 9.0f); }
+
+// Left and right end of the ink that drawText lays down for text centred in box.
+juce::Range<float> inkExtent (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, box.getWidth(), false);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                          juce::Justification::centred);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto bounds = outline.getBounds();
+    return { bounds.getX(), bounds.getRight() };
 }
 } // namespace
 
@@ -76,6 +92,25 @@ float StepSlider::getStepX (int index) const
     return trackInset + ((float) getWidth() - 2.0f * trackInset) * t;
 }
 
+juce::Rectangle<float> StepSlider::getLabelArea (int index) const
+{
+    const auto w = (float) getWidth();
+    const juce::Rectangle<float> centred (getStepX (index) - labelBoxWidth * 0.5f, 0.0f, labelBoxWidth,
+                                          labelBandHeight ((float) getHeight()));
+
+    // The end ticks sit closer to the edges than half a long word is wide ("TRACK"): such a
+    // label moves inward just far enough that none of its ink is clipped away.
+    const auto ink = inkExtent (labels[index], labelFont (index == selectedIndex), centred);
+
+    if (ink.getStart() < 0.0f)
+        return centred.translated (-ink.getStart(), 0.0f);
+
+    if (ink.getEnd() > w)
+        return centred.translated (w - ink.getEnd(), 0.0f);
+
+    return centred;
+}
+
 void StepSlider::mouseDown (const juce::MouseEvent& e)  { setIndexFromX (e.position.x); }
 void StepSlider::mouseDrag (const juce::MouseEvent& e)  { setIndexFromX (e.position.x); }
 
@@ -88,7 +123,6 @@ void StepSlider::paint (juce::Graphics& g)
 
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto b = labelBandHeight (h);
     const auto yT = trackY (h);
 
     g.setColour (juce::Colour (0xff3a3a3au));
@@ -103,9 +137,8 @@ void StepSlider::paint (juce::Graphics& g)
         g.drawLine (x, yT - 5.0f, x, yT + 5.0f, selected ? 2.0f : 1.2f);
 
         g.setColour (selected ? accent : textColour);
-        g.setFont (makeCaptionFont (selected ? 10.0f : 9.0f));
-        g.drawText (labels[i], juce::Rectangle<float> (x - 24.0f, 0.0f, 48.0f, b),
-                    juce::Justification::centred, false);
+        g.setFont (labelFont (selected));
+        g.drawText (labels[i], getLabelArea (i), juce::Justification::centred, false);
     }
 
     const auto xS = getStepX (selectedIndex);

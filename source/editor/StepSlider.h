@@ -32,6 +32,10 @@ public:
     // x of step i for the current size and labels.
     float getStepX (int index) const;
 
+    // Box that label i is drawn centred in: 48 wide over its tick, the height of the label
+    // band, moved inward where the label's text would otherwise reach past an edge.
+    juce::Rectangle<float> getLabelArea (int index) const;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

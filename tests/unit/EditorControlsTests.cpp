@@ -597,3 +597,81 @@ TEST_F (ContentControls, RatioBoxShowsTheRatioAndATypedRatioSelectsIt)
     auto& fine = Probe::knob (content, "oscFine").slider;
     EXPECT_EQ (valueBoxOf (fine)->getText(), "1.000");
 }
+
+// Every selector's labels, each one selected and unselected, at several window scales: no
+// label's ink lies beyond the selector's edges, where component clipping would cut it. A
+// label moved inward touches the edge it was moved from, so it moved no further than needed.
+TEST_F (ContentControls, StepLabelsShowInFullAtEveryScale)
+{
+    constexpr int margin = 30; // drawn unclipped, with room on both sides to catch overflow
+
+    for (auto* selector : { &Probe::oscWaveSelector (content), &Probe::pitchModeSelector (content),
+                            &Probe::oversampleSelector (content) })
+    {
+        const auto& labels = selector->getLabels();
+        const auto w = (float) selector->getWidth();
+        const auto bandHeight = selector->getLabelArea (0).getHeight(); // only labels are drawn above it
+        ASSERT_GT (w, 0.0f);
+
+        for (int selected = 0; selected < labels.size(); ++selected)
+        {
+            selector->setIndex (selected);
+
+            for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            {
+                SCOPED_TRACE (labels[0] + " selected " + juce::String (selected) + " at " + juce::String (scale));
+
+                juce::Image image (juce::Image::ARGB, (int) std::ceil ((w + 2.0f * margin) * scale),
+                                   (int) std::ceil (bandHeight * scale), true);
+                {
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::translation ((float) margin, 0.0f).scaled (scale));
+                    selector->paint (g);
+                }
+
+                // Columns the selector covers at this scale, partly covered ones included.
+                const auto firstColumn = (int) std::floor ((float) margin * scale);
+                const auto lastColumn = (int) std::ceil (((float) margin + w) * scale) - 1;
+
+                const auto columnIsInked = [&] (int x)
+                {
+                    for (int y = 0; y < image.getHeight(); ++y)
+                        if (image.getPixelAt (x, y).getAlpha() != 0)
+                            return true;
+                    return false;
+                };
+
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto outside = x < firstColumn || x > lastColumn;
+                    ASSERT_FALSE (outside && columnIsInked (x)) << "ink in column " << x << " of " << image.getWidth();
+                }
+
+                for (int i = 0; i < labels.size(); ++i)
+                {
+                    const auto shift = selector->getLabelArea (i).getCentreX() - selector->getStepX (i);
+
+                    if (shift != 0.0f)
+                    {
+                        EXPECT_TRUE (columnIsInked (shift > 0.0f ? firstColumn : lastColumn))
+                            << labels[i] << " moved by " << shift << ", further than needed";
+                    }
+                }
+            }
+        }
+    }
+
+    // With the fonts the tests run with, only the long first label of PITCH needs the room;
+    // every other label stays over its tick, selected or not.
+    auto& pitch = Probe::pitchModeSelector (content);
+    for (auto* selector : { &Probe::oscWaveSelector (content), &pitch, &Probe::oversampleSelector (content) })
+    {
+        for (int selected = 0; selected < selector->getLabels().size(); ++selected)
+        {
+            selector->setIndex (selected);
+            for (int i = 0; i < selector->getLabels().size(); ++i)
+                EXPECT_EQ (selector->getLabelArea (i).getCentreX() != selector->getStepX (i), selector == &pitch && i == 0)
+                    << selector->getLabels()[i] << " with step " << selected << " selected";
+        }
+    }
+}
