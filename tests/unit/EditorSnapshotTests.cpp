@@ -53,8 +53,8 @@ PixelDifference comparePixels (const juce::Image& a, const juce::Image& b)
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
             {
-                const juce::Rectangle<int> pixel (x, y, 1, 1);
-                d.bounds = d.count++ == 0 ? pixel : d.bounds.getUnion (pixel);
+                d.bounds = d.bounds.getUnion ({ x, y, 1, 1 });
+                ++d.count;
             }
 
     return d;
@@ -117,7 +117,8 @@ TEST_F (EditorSnapshot, WindowMatchesTheReferenceImages)
             writePng (image, juce::File::getSpecialLocation (juce::File::tempDirectory)
                                  .getChildFile ("quorvella-snapshot-" + juce::String (c.name) + ".png"));
 
-        EXPECT_EQ (different.count, 0) << "changed pixels within " << different.bounds.toString() << ", size " << image.getWidth() << " x " << image.getHeight() << ", reference "
-                                 << reference.getWidth() << " x " << reference.getHeight();
+        EXPECT_EQ (different.count, 0) << "changed pixels within " << different.bounds.toString() << ", size "
+                                       << image.getWidth() << " x " << image.getHeight() << ", reference "
+                                       << reference.getWidth() << " x " << reference.getHeight();
     }
 }
